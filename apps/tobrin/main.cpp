@@ -1,0 +1,3 @@
+#include "boot/GameApp.h"
+
+int main(int argc, char** argv) { return tobrin::GameApp::main(argc, argv); }

@@ -1,0 +1,168 @@
+#include "boot/GameApp.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "boot/DemoRun.h"
+#include "platform/Bundle.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/SdlWindow.h"
+#include "platform/ShapeRenderer.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+
+constexpr uint64_t kDefaultHeadlessFrames = 600;
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 720;
+constexpr int kFrameCap = 60;
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+void registerComponentTypes() {
+    ShapeRenderer::registerType();
+    Camera::registerType();
+}
+
+}  // namespace
+
+const char* GameApp::usage() {
+    return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR] [--help]\n"
+           "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
+           "  --frames N      stop after N frames (headless default 600)\n"
+           "  --seed S        seed of the shared generator (32-bit signed)\n"
+           "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
+           "  --help          this text\n";
+}
+
+std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("a frame count");
+            uint64_t n = 0;
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, n)) {
+                error = "--frames needs a whole number, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--seed") {
+            const std::string* v = value("a number");
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, o.seed)) {
+                error = "--seed needs a 32-bit signed number, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.seedGiven = true;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("a folder");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
+            o.dataDir = *v;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int GameApp::main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    std::optional<Options> parsed = parse(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "tobrin: %s (try --help)\n", error.c_str());
+        return 2;
+    }
+    Options opt = *parsed;
+    if (opt.help) {
+        std::fputs(usage(), stdout);
+        return 0;
+    }
+    if (!opt.dataDir.empty()) Paths::setDataFolder(opt.dataDir);
+    Log::openFile(Paths::dataFolder() + "/tobrin.log");
+    Log::info("tobrin starting");
+
+    registerComponentTypes();
+    std::unique_ptr<SdlWindow> window;
+    if (!opt.headless) {
+        window = SdlWindow::open("Tobrin", kWindowWidth, kWindowHeight);
+        if (!window) {
+            Log::warning("no window could be opened: running headless");
+            opt.headless = true;
+        }
+    }
+
+    std::unique_ptr<FrameClock> clock;
+    if (opt.headless)
+        clock = std::make_unique<FixedFrameClock>();
+    else
+        clock = std::make_unique<RealClock>(kFrameCap);
+    Engine engine(std::move(clock));
+    const int32_t seed = opt.seedGiven ? opt.seed : static_cast<int32_t>(std::random_device{}());
+    Random::global().initState(seed);
+
+    BundleStore bundles(Paths::bundleFolder());
+    engine.addSystem(&bundles);
+    if (window) engine.addSystem(window.get());
+
+    engine.scenes().createScene("GameScene");
+    GameObject* director = GameObject::create("DemoRun");
+    auto* demo = director->addComponent<DemoRun>();
+    demo->bundles = &bundles;
+
+    const uint64_t frames = opt.frames.value_or(opt.headless ? kDefaultHeadlessFrames : UINT64_MAX);
+    uint64_t ran = 0;
+    while (ran < frames && !engine.quitRequested()) {
+        engine.frame();
+        ++ran;
+    }
+
+    std::printf("tobrin demo run\n");
+    std::printf("  mode          %s\n", opt.headless ? "headless" : "window");
+    std::printf("  seed          %d\n", seed);
+    std::printf("  frames        %llu\n", static_cast<unsigned long long>(ran));
+    std::printf("  game time     %.2f s\n", engine.time().time);
+    std::printf("  distance      %.1f m\n", demo->distance);
+    std::printf("  ground laid   %d (removed %d)\n", demo->piecesLaid, demo->piecesRemoved);
+    std::printf("  live objects  %zu\n", Object::liveCount());
+    const bool ok = demo->ready;
+    if (!ok) std::printf("  the demo could not start: see %s/tobrin.log\n", Paths::dataFolder().c_str());
+    engine.removeSystem(&bundles);
+    if (window) engine.removeSystem(window.get());
+    Log::info("tobrin stopping");
+    return ok ? 0 : 1;
+}
+
+}  // namespace tobrin

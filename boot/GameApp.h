@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tobrin {
+
+// The `tobrin` program: reads the command line, brings the engine up and plays.
+class GameApp {
+public:
+    struct Options {
+        bool headless = false;
+        std::optional<uint64_t> frames;
+        int32_t seed = 0;
+        bool seedGiven = false;
+        std::string dataDir;
+        bool help = false;
+    };
+
+    // Parses arguments; on failure returns nullopt and sets `error` to a one-line reason.
+    static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
+    static int main(int argc, char** argv);
+    static const char* usage();
+};
+
+}  // namespace tobrin
