@@ -9,11 +9,13 @@ namespace tobrin {
 using namespace platform;
 
 namespace {
-constexpr float kLayAhead = 30.0f;    // ground exists this far ahead of the runner
+constexpr float kLayAhead = 30.0f;  // ground exists this far ahead of the runner
 constexpr float kRemoveBehind = 20.0f;
 }  // namespace
 
-void DemoRun::start() { startRoutine(bringUp()); }
+void DemoRun::start() {
+    startRoutine(bringUp());
+}
 
 Routine DemoRun::bringUp() {
     auto request = bundles->openAsync("scene");
@@ -41,7 +43,8 @@ void DemoRun::layGround() {
         // Ground pieces of 4 to 10 units with the odd gap, from the shared generator.
         const float width = static_cast<float>(Random::global().range(2, 6)) * 2.0f;
         const float gap = Random::global().range(0, 4) == 0 ? 2.0f : 0.0f;
-        GameObject* piece = Templates::instantiate(groundTemplate_->data, {nextGroundX_ + gap + width / 2, -0.5f, 1}, {});
+        GameObject* piece = Templates::instantiate(groundTemplate_->data,
+                                                   {nextGroundX_ + gap + width / 2, -0.5f, 1}, {});
         piece->transform().setLocalScale({width, 1, 1});
         ground_.push_back(piece);
         nextGroundX_ += gap + width;
@@ -49,15 +52,18 @@ void DemoRun::layGround() {
     }
     while (!ground_.empty()) {
         GameObject* first = ground_.front().get();
-        if (first && first->transform().position().x > runnerX - kRemoveBehind) break;
-        if (first) GameObject::destroy(first);
+        if (first && first->transform().position().x > runnerX - kRemoveBehind)
+            break;
+        if (first)
+            GameObject::destroy(first);
         ground_.pop_front();
         ++piecesRemoved;
     }
 }
 
 void DemoRun::update() {
-    if (!ready || !runner_) return;
+    if (!ready || !runner_)
+        return;
     const float step = speed * Time::deltaTime();
     distance += step;
     runner_->transform().translate({step, 0, 0});

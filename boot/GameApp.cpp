@@ -49,7 +49,8 @@ const char* GameApp::usage() {
            "  --help          this text\n";
 }
 
-std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& args, std::string& error) {
+std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& args,
+                                               std::string& error) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -67,7 +68,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
         } else if (a == "--frames") {
             const std::string* v = value("a frame count");
             uint64_t n = 0;
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (!parseNumber(*v, n)) {
                 error = "--frames needs a whole number, not \"" + *v + "\"";
                 return std::nullopt;
@@ -75,7 +77,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.frames = n;
         } else if (a == "--seed") {
             const std::string* v = value("a number");
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (!parseNumber(*v, o.seed)) {
                 error = "--seed needs a 32-bit signed number, not \"" + *v + "\"";
                 return std::nullopt;
@@ -83,7 +86,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.seedGiven = true;
         } else if (a == "--data-dir") {
             const std::string* v = value("a folder");
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (v->empty()) {
                 error = "--data-dir needs a folder";
                 return std::nullopt;
@@ -110,7 +114,8 @@ int GameApp::main(int argc, char** argv) {
         std::fputs(usage(), stdout);
         return 0;
     }
-    if (!opt.dataDir.empty()) Paths::setDataFolder(opt.dataDir);
+    if (!opt.dataDir.empty())
+        Paths::setDataFolder(opt.dataDir);
     Log::openFile(Paths::dataFolder() + "/tobrin.log");
     Log::info("tobrin starting");
 
@@ -135,7 +140,8 @@ int GameApp::main(int argc, char** argv) {
 
     BundleStore bundles(Paths::bundleFolder());
     engine.addSystem(&bundles);
-    if (window) engine.addSystem(window.get());
+    if (window)
+        engine.addSystem(window.get());
 
     engine.scenes().createScene("GameScene");
     GameObject* director = GameObject::create("DemoRun");
@@ -158,9 +164,11 @@ int GameApp::main(int argc, char** argv) {
     std::printf("  ground laid   %d (removed %d)\n", demo->piecesLaid, demo->piecesRemoved);
     std::printf("  live objects  %zu\n", Object::liveCount());
     const bool ok = demo->ready;
-    if (!ok) std::printf("  the demo could not start: see %s/tobrin.log\n", Paths::dataFolder().c_str());
+    if (!ok)
+        std::printf("  the demo could not start: see %s/tobrin.log\n", Paths::dataFolder().c_str());
     engine.removeSystem(&bundles);
-    if (window) engine.removeSystem(window.get());
+    if (window)
+        engine.removeSystem(window.get());
     Log::info("tobrin stopping");
     return ok ? 0 : 1;
 }

@@ -17,8 +17,10 @@ class BundleArchive {
 public:
     using Entries = std::map<std::string, std::vector<uint8_t>>;
     static std::optional<Entries> read(const std::string& path, std::string* error = nullptr);
-    // Writes entries in name order with a fixed time stamp, so that equal content gives equal files.
-    static bool write(const std::string& path, const Entries& entries, std::string* error = nullptr);
+    // Writes entries in name order with a fixed time stamp, so that equal content gives equal
+    // files.
+    static bool write(const std::string& path, const Entries& entries,
+                      std::string* error = nullptr);
     // Reads every file under `folder` as entries named by their relative paths.
     static Entries collectFolder(const std::string& folder);
 };
@@ -34,10 +36,13 @@ public:
     template <class T>
     T* load(std::string_view assetName) {
         const std::string path = findEntry(T::kFolder, assetName);
-        if (path.empty()) return nullptr;
-        if (Asset* cached = cachedAsset(path)) return static_cast<T*>(cached);
+        if (path.empty())
+            return nullptr;
+        if (Asset* cached = cachedAsset(path))
+            return static_cast<T*>(cached);
         auto asset = std::make_unique<T>();
-        if (!asset->parse(entries_.at(path))) return nullptr;
+        if (!asset->parse(entries_.at(path)))
+            return nullptr;
         return static_cast<T*>(keep(path, std::move(asset), assetName));
     }
     // Names of the assets in a folder ("templates/", "texts/" ...), sorted.

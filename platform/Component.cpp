@@ -20,15 +20,20 @@ Routine invokeAfter(Component* self, std::string name, float delay) {
 }  // namespace
 
 Component::~Component() {
-    if (Engine* e = Engine::current()) e->forget(this);
+    if (Engine* e = Engine::current())
+        e->forget(this);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 void Component::setEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
-    if (!gameObject_ || !gameObject_->activeInHierarchy()) return;
+    if (!gameObject_ || !gameObject_->activeInHierarchy())
+        return;
     if (Engine* e = Engine::current()) {
         if (!awoken_)
             e->componentAdded(this);
@@ -38,7 +43,8 @@ void Component::setEnabled(bool enabled) {
 }
 
 void Component::load(const nlohmann::json& data) {
-    if (data.contains("enabled")) enabled_ = data["enabled"].get<bool>();
+    if (data.contains("enabled"))
+        enabled_ = data["enabled"].get<bool>();
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {
@@ -51,11 +57,13 @@ RoutineHandle Component::startRoutine(Routine routine) {
 }
 
 void Component::stopRoutine(RoutineHandle handle) {
-    if (Engine* e = Engine::current()) e->routines().stop(handle.id());
+    if (Engine* e = Engine::current())
+        e->routines().stop(handle.id());
 }
 
 void Component::stopAllRoutines() {
-    if (Engine* e = Engine::current()) e->routines().stopAll(this);
+    if (Engine* e = Engine::current())
+        e->routines().stopAll(this);
     invokes_.clear();
 }
 
@@ -83,18 +91,21 @@ bool Component::handleMessage(const std::string& name, const std::any& arg) {
 }
 
 bool Component::hasMessage(const std::string& name) const {
-    return std::any_of(messages_.begin(), messages_.end(), [&](auto& m) { return m.first == name; });
+    return std::any_of(messages_.begin(), messages_.end(),
+                       [&](auto& m) { return m.first == name; });
 }
 
 void Component::invoke(const std::string& name, float delay) {
     std::erase_if(invokes_, [](auto& inv) { return !inv.second.running(); });
     RoutineHandle h = startRoutine(invokeAfter(this, name, delay));
-    if (h.running()) invokes_.emplace_back(name, h);
+    if (h.running())
+        invokes_.emplace_back(name, h);
 }
 
 void Component::cancelInvoke(const std::string& name) {
     std::erase_if(invokes_, [&](auto& inv) {
-        if (inv.first != name) return false;
+        if (inv.first != name)
+            return false;
         stopRoutine(inv.second);
         return true;
     });

@@ -15,21 +15,38 @@ constexpr double kStepEpsilon = 1e-9;
 
 // ---- Time ----
 
-float Time::timeScale() { return Engine::current()->time().timeScale; }
-void Time::setTimeScale(float scale) { Engine::current()->time().timeScale = scale < 0 ? 0 : scale; }
+float Time::timeScale() {
+    return Engine::current()->time().timeScale;
+}
+void Time::setTimeScale(float scale) {
+    Engine::current()->time().timeScale = scale < 0 ? 0 : scale;
+}
 float Time::deltaTime() {
     const TimeState& t = Engine::current()->time();
     return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
 }
-float Time::unscaledDeltaTime() { return Engine::current()->time().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return Engine::current()->time().fixedDeltaTime; }
-void Time::setFixedDeltaTime(float step) {
-    if (step > 0) Engine::current()->time().fixedDeltaTime = step;
+float Time::unscaledDeltaTime() {
+    return Engine::current()->time().unscaledDeltaTime;
 }
-double Time::time() { return Engine::current()->time().time; }
-double Time::unscaledTime() { return Engine::current()->time().unscaledTime; }
-double Time::fixedTime() { return Engine::current()->time().fixedTime; }
-uint64_t Time::frameCount() { return Engine::current()->time().frameCount; }
+float Time::fixedDeltaTime() {
+    return Engine::current()->time().fixedDeltaTime;
+}
+void Time::setFixedDeltaTime(float step) {
+    if (step > 0)
+        Engine::current()->time().fixedDeltaTime = step;
+}
+double Time::time() {
+    return Engine::current()->time().time;
+}
+double Time::unscaledTime() {
+    return Engine::current()->time().unscaledTime;
+}
+double Time::fixedTime() {
+    return Engine::current()->time().fixedTime;
+}
+uint64_t Time::frameCount() {
+    return Engine::current()->time().frameCount;
+}
 
 // ---- RealClock ----
 
@@ -63,42 +80,58 @@ Engine::~Engine() {
     // Tear the scenes down with their callbacks while the engine still answers.
     for (Scene* s : scenes_->loadedScenes()) {
         std::vector<GameObject*> roots;
-        for (auto& r : s->roots()) roots.push_back(r.get());
-        for (GameObject* r : roots) destroyNow(r);
+        for (auto& r : s->roots())
+            roots.push_back(r.get());
+        for (GameObject* r : roots)
+            destroyNow(r);
     }
     {
         std::vector<GameObject*> roots;
-        for (auto& r : scenes_->keptScene()->roots()) roots.push_back(r.get());
-        for (GameObject* r : roots) destroyNow(r);
+        for (auto& r : scenes_->keptScene()->roots())
+            roots.push_back(r.get());
+        for (GameObject* r : roots)
+            destroyNow(r);
     }
     scenes_.reset();
-    g_engine = previous_;
+    if (g_engine == this)
+        g_engine = previous_;
 }
 
-Engine* Engine::current() { return g_engine; }
+Engine* Engine::current() {
+    return g_engine;
+}
 
 void Engine::addSystem(EngineSystem* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+        systems_.push_back(system);
 }
 
-void Engine::removeSystem(EngineSystem* system) { std::erase(systems_, system); }
+void Engine::removeSystem(EngineSystem* system) {
+    std::erase(systems_, system);
+}
 
-Engine::CreationBatch::CreationBatch(Engine& e) : engine_(e) { ++engine_.batchDepth_; }
+Engine::CreationBatch::CreationBatch(Engine& e) : engine_(e) {
+    ++engine_.batchDepth_;
+}
 
 Engine::CreationBatch::~CreationBatch() {
-    if (--engine_.batchDepth_ > 0) return;
+    if (--engine_.batchDepth_ > 0)
+        return;
     std::vector<Component*> pending;
     pending.swap(engine_.toWake_);
-    for (Component* c : pending) engine_.wake(c);
+    for (Component* c : pending)
+        engine_.wake(c);
 }
 
 size_t Engine::liveComponentCount() const {
-    return static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [](Component* c) { return c; }));
+    return static_cast<size_t>(
+        std::count_if(live_.begin(), live_.end(), [](Component* c) { return c; }));
 }
 
 void Engine::componentAdded(Component* c) {
     if (batchDepth_ > 0) {
-        if (std::find(toWake_.begin(), toWake_.end(), c) == toWake_.end()) toWake_.push_back(c);
+        if (std::find(toWake_.begin(), toWake_.end(), c) == toWake_.end())
+            toWake_.push_back(c);
         return;
     }
     wake(c);
@@ -106,7 +139,8 @@ void Engine::componentAdded(Component* c) {
 
 void Engine::wake(Component* c) {
     GameObject* go = c->gameObject();
-    if (!go || !go->activeInHierarchy() || c->destroying_) return;
+    if (!go || !go->activeInHierarchy() || c->destroying_)
+        return;
     if (!c->awoken_) {
         c->awoken_ = true;
         c->awake();
@@ -131,7 +165,8 @@ void Engine::makeLive(Component* c) {
         ordered_.push_back(c);
         orderedDirty_ = true;
     }
-    if (!c->started_) toStart_.push_back(c);
+    if (!c->started_)
+        toStart_.push_back(c);
     c->onEnable();
 }
 
@@ -141,10 +176,12 @@ void Engine::makeDead(Component* c) {
 }
 
 void Engine::forget(Component* c) {
-    if (c->live_) routines_.stopAll(c);
+    if (c->live_)
+        routines_.stopAll(c);
     c->invokes_.clear();
     c->live_ = false;
-    if (c->activeIndex_ >= 0 && c->activeIndex_ < static_cast<int>(live_.size()) && live_[c->activeIndex_] == c) {
+    if (c->activeIndex_ >= 0 && c->activeIndex_ < static_cast<int>(live_.size()) &&
+        live_[c->activeIndex_] == c) {
         live_[c->activeIndex_] = nullptr;
         liveDirty_ = true;
     }
@@ -154,14 +191,17 @@ void Engine::forget(Component* c) {
     std::replace(toWake_.begin(), toWake_.end(), c, static_cast<Component*>(nullptr));
 }
 
-void Engine::compact(std::vector<Component*>& list) { std::erase(list, nullptr); }
+void Engine::compact(std::vector<Component*>& list) {
+    std::erase(list, nullptr);
+}
 
 void Engine::runStarts() {
     while (!toStart_.empty()) {
         std::vector<Component*> batch;
         batch.swap(toStart_);
         for (Component* c : batch) {
-            if (!c || c->started_ || !c->live_) continue;
+            if (!c || c->started_ || !c->live_)
+                continue;
             c->started_ = true;
             c->start();
         }
@@ -177,8 +217,10 @@ void Engine::runFixedSteps() {
         time_.inFixedStep = true;
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i)
-            if (Component* c = live_[i]; c && c->started_) c->fixedUpdate();
-        for (EngineSystem* s : systems_) s->fixedStep(time_.fixedDeltaTime);
+            if (Component* c = live_[i]; c && c->started_)
+                c->fixedUpdate();
+        for (EngineSystem* s : systems_)
+            s->fixedStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
     }
 }
@@ -186,28 +228,33 @@ void Engine::runFixedSteps() {
 void Engine::runUpdates() {
     const size_t n = live_.size();
     for (size_t i = 0; i < n; ++i)
-        if (Component* c = live_[i]; c && c->started_) c->update();
+        if (Component* c = live_[i]; c && c->started_)
+            c->update();
 }
 
 void Engine::runLateUpdates() {
     if (orderedDirty_) {
         compact(ordered_);
-        std::stable_sort(ordered_.begin(), ordered_.end(),
-                         [](Component* a, Component* b) { return a->lateUpdateOrder() < b->lateUpdateOrder(); });
+        std::stable_sort(ordered_.begin(), ordered_.end(), [](Component* a, Component* b) {
+            return a->lateUpdateOrder() < b->lateUpdateOrder();
+        });
         orderedDirty_ = false;
     }
     const std::vector<Component*> ordered = ordered_;  // callbacks may change the list
     auto runOrdered = [&](bool negative) {
         for (Component* c : ordered) {
-            if (!c || !c->live_ || !c->started_) continue;
+            if (!c || !c->live_ || !c->started_)
+                continue;
             int order = c->lateUpdateOrder();
-            if ((order < 0) == negative) c->lateUpdate();
+            if ((order < 0) == negative)
+                c->lateUpdate();
         }
     };
     runOrdered(true);
     const size_t n = live_.size();
     for (size_t i = 0; i < n; ++i)
-        if (Component* c = live_[i]; c && c->started_ && c->lateUpdateOrder() == 0) c->lateUpdate();
+        if (Component* c = live_[i]; c && c->started_ && c->lateUpdateOrder() == 0)
+            c->lateUpdate();
     runOrdered(false);
 }
 
@@ -220,35 +267,42 @@ void Engine::frame() {
     time_.frameCount += 1;
     routines_.setNow(time_.frameCount, time_.time, time_.unscaledTime);
 
-    for (EngineSystem* s : systems_) s->beginFrame();
+    for (EngineSystem* s : systems_)
+        s->beginFrame();
     runStarts();
     runFixedSteps();
     runUpdates();
     routines_.tick();
     runLateUpdates();
-    for (EngineSystem* s : systems_) s->render();
+    for (EngineSystem* s : systems_)
+        s->render();
 
     commitDestruction();
     scenes_->commitPending();
     if (liveDirty_) {
         compact(live_);
-        for (size_t i = 0; i < live_.size(); ++i) live_[i]->activeIndex_ = static_cast<int>(i);
+        for (size_t i = 0; i < live_.size(); ++i)
+            live_[i]->activeIndex_ = static_cast<int>(i);
         liveDirty_ = false;
     }
     std::erase(ordered_, nullptr);
-    for (EngineSystem* s : systems_) s->endFrame();
+    for (EngineSystem* s : systems_)
+        s->endFrame();
 }
 
 void Engine::run(uint64_t frames) {
-    for (uint64_t i = 0; i < frames && !quit_; ++i) frame();
+    for (uint64_t i = 0; i < frames && !quit_; ++i)
+        frame();
 }
 
 void Engine::queueDestroy(Object* target) {
     if (auto* go = dynamic_cast<GameObject*>(target)) {
-        if (go->destroying_) return;
+        if (go->destroying_)
+            return;
         go->destroying_ = true;
     } else if (auto* c = dynamic_cast<Component*>(target)) {
-        if (c->destroying_) return;
+        if (c->destroying_)
+            return;
         c->destroying_ = true;
     } else {
         Log::warning("destroy: only scene objects and components are destroyed this way");
@@ -263,7 +317,8 @@ void Engine::commitDestruction() {
         batch.swap(toDestroy_);
         for (Ref<Object>& r : batch) {
             Object* o = r.get();
-            if (!o) continue;
+            if (!o)
+                continue;
             if (auto* go = dynamic_cast<GameObject*>(o))
                 destroyNow(go);
             else
@@ -276,7 +331,8 @@ void Engine::commitDestruction() {
 namespace {
 void markDestroying(GameObject* g, std::vector<GameObject*>& order) {
     order.push_back(g);
-    for (size_t i = 0; i < g->childCount(); ++i) markDestroying(g->child(i), order);
+    for (size_t i = 0; i < g->childCount(); ++i)
+        markDestroying(g->child(i), order);
 }
 }  // namespace
 
@@ -297,10 +353,12 @@ void Engine::destroyNow(GameObject* go) {
             }
         }
     }
-    if (!self) return;
+    if (!self)
+        return;
     auto& list = go->parent_ ? go->parent_->children_ : go->scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [go](auto& p) { return p.get() == go; });
-    if (it != list.end()) list.erase(it);
+    if (it != list.end())
+        list.erase(it);
 }
 
 void Engine::destroyComponentNow(Component* c) {
@@ -312,7 +370,8 @@ void Engine::destroyComponentNow(Component* c) {
     }
     auto& list = go->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
-    if (it != list.end()) list.erase(it);
+    if (it != list.end())
+        list.erase(it);
 }
 
 }  // namespace platform

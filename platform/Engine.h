@@ -16,10 +16,10 @@ class GameObject;
 // The frame's clocks. Game time is scaled; real time is not. Read through Time::.
 struct TimeState {
     float timeScale = 1.0f;
-    double time = 0;            // scaled game time since start
-    double unscaledTime = 0;    // real time since start (fixed frames in headless mode)
+    double time = 0;          // scaled game time since start
+    double unscaledTime = 0;  // real time since start (fixed frames in headless mode)
     double fixedTime = 0;
-    float deltaTime = 0;        // 0 while the scale is 0
+    float deltaTime = 0;  // 0 while the scale is 0
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;  // longest frame the game clock will take in one step
@@ -150,8 +150,8 @@ private:
     RoutineScheduler routines_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<EngineSystem*> systems_;
-    std::vector<Component*> live_;      // active and enabled, in the order they came alive
-    std::vector<Component*> ordered_;   // live with a non-zero after-frame order, sorted
+    std::vector<Component*> live_;     // active and enabled, in the order they came alive
+    std::vector<Component*> ordered_;  // live with a non-zero after-frame order, sorted
     std::vector<Component*> toStart_;
     std::vector<Component*> toWake_;
     std::vector<Ref<Object>> toDestroy_;

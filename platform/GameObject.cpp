@@ -20,36 +20,47 @@ Engine& engine() {
 
 Routine delayedDestroy(Ref<Object> target, float delay) {
     co_await wait::seconds(delay);
-    if (Object* o = target.get()) GameObject::destroy(o);
+    if (Object* o = target.get())
+        GameObject::destroy(o);
 }
 
 // Splits "a/b/c" into its first segment and the rest.
 std::pair<std::string_view, std::string_view> splitPath(std::string_view path) {
     size_t slash = path.find('/');
-    if (slash == std::string_view::npos) return {path, {}};
+    if (slash == std::string_view::npos)
+        return {path, {}};
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 GameObject* findByName(GameObject* g, std::string_view name) {
-    if (!g->activeInHierarchy()) return nullptr;
-    if (g->name() == name) return g;
+    if (!g->activeInHierarchy())
+        return nullptr;
+    if (g->name() == name)
+        return g;
     for (size_t i = 0; i < g->childCount(); ++i)
-        if (GameObject* r = findByName(g->child(i), name)) return r;
+        if (GameObject* r = findByName(g->child(i), name))
+            return r;
     return nullptr;
 }
 
-void collectTagged(GameObject* g, std::string_view tag, std::vector<GameObject*>& out, bool firstOnly) {
-    if (!g->activeInHierarchy() || (firstOnly && !out.empty())) return;
-    if (g->compareTag(tag)) out.push_back(g);
-    for (size_t i = 0; i < g->childCount(); ++i) collectTagged(g->child(i), tag, out, firstOnly);
+void collectTagged(GameObject* g, std::string_view tag, std::vector<GameObject*>& out,
+                   bool firstOnly) {
+    if (!g->activeInHierarchy() || (firstOnly && !out.empty()))
+        return;
+    if (g->compareTag(tag))
+        out.push_back(g);
+    for (size_t i = 0; i < g->childCount(); ++i)
+        collectTagged(g->child(i), tag, out, firstOnly);
 }
 
 std::vector<GameObject*> allRoots() {
     std::vector<GameObject*> roots;
     SceneManager& sm = engine().scenes();
     for (Scene* s : sm.loadedScenes())
-        for (auto& r : s->roots()) roots.push_back(r.get());
-    for (auto& r : sm.keptScene()->roots()) roots.push_back(r.get());
+        for (auto& r : s->roots())
+            roots.push_back(r.get());
+    for (auto& r : sm.keptScene()->roots())
+        roots.push_back(r.get());
     return roots;
 }
 
@@ -63,9 +74,11 @@ Transform* Transform::parent() const {
 }
 
 void Transform::markDirty() {
-    if (dirty_) return;
+    if (dirty_)
+        return;
     dirty_ = true;
-    for (size_t i = 0; i < owner_.childCount(); ++i) owner_.child(i)->transform().markDirty();
+    for (size_t i = 0; i < owner_.childCount(); ++i)
+        owner_.child(i)->transform().markDirty();
 }
 
 void Transform::setLocalPosition(Vec3 p) {
@@ -92,7 +105,8 @@ const Mat4& Transform::localToWorld() const {
 }
 
 Vec3 Transform::position() const {
-    if (!owner_.parent()) return localPosition_;
+    if (!owner_.parent())
+        return localPosition_;
     return localToWorld().translation();
 }
 
@@ -103,7 +117,8 @@ void Transform::setPosition(Vec3 p) {
 
 Vec3 Transform::eulerAngles() const {
     Vec3 e = localEuler_;
-    for (Transform* p = parent(); p; p = p->parent()) e += p->localEuler_;
+    for (Transform* p = parent(); p; p = p->parent())
+        e += p->localEuler_;
     return e;
 }
 
@@ -121,7 +136,9 @@ Vec3 Transform::lossyScale() const {
 
 // ---- GameObject ----
 
-GameObject::GameObject(std::string name) { name_ = std::move(name); }
+GameObject::GameObject(std::string name) {
+    name_ = std::move(name);
+}
 
 GameObject::~GameObject() {
     // Children first, then own components, so that nothing outlives what it hangs on.
@@ -140,7 +157,8 @@ GameObject* GameObject::create(std::string name, GameObject* parent) {
         parent->children_.push_back(std::move(go));
     } else {
         Scene* scene = e.scenes().activeScene();
-        if (!scene) scene = e.scenes().createScene("Untitled");
+        if (!scene)
+            scene = e.scenes().createScene("Untitled");
         raw->scene_ = scene;
         raw->activeInHierarchy_ = true;
         scene->roots_.push_back(std::move(go));
@@ -149,12 +167,15 @@ GameObject* GameObject::create(std::string name, GameObject* parent) {
 }
 
 void GameObject::destroy(Object* target) {
-    if (target) engine().queueDestroy(target);
+    if (target)
+        engine().queueDestroy(target);
 }
 
 void GameObject::destroy(Object* target, float delay) {
-    if (!target) return;
-    if (delay <= 0) return destroy(target);
+    if (!target)
+        return;
+    if (delay <= 0)
+        return destroy(target);
     engine().routines().start(nullptr, delayedDestroy(Ref<Object>(target), delay));
 }
 
@@ -162,9 +183,11 @@ GameObject* GameObject::find(std::string_view nameOrPath) {
     auto [first, rest] = splitPath(nameOrPath);
     for (GameObject* root : allRoots()) {
         if (rest.empty()) {
-            if (GameObject* g = findByName(root, first)) return g;
+            if (GameObject* g = findByName(root, first))
+                return g;
         } else if (root->name() == first && root->activeInHierarchy()) {
-            if (GameObject* g = root->findChild(rest); g && g->activeInHierarchy()) return g;
+            if (GameObject* g = root->findChild(rest); g && g->activeInHierarchy())
+                return g;
         }
     }
     return nullptr;
@@ -174,14 +197,16 @@ GameObject* GameObject::findWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
     for (GameObject* root : allRoots()) {
         collectTagged(root, tag, out, true);
-        if (!out.empty()) return out.front();
+        if (!out.empty())
+            return out.front();
     }
     return nullptr;
 }
 
 std::vector<GameObject*> GameObject::findAllWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
-    for (GameObject* root : allRoots()) collectTagged(root, tag, out, false);
+    for (GameObject* root : allRoots())
+        collectTagged(root, tag, out, false);
     return out;
 }
 
@@ -194,32 +219,37 @@ void GameObject::setLayer(int layer) {
 }
 
 void GameObject::setActive(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active)
+        return;
     activeSelf_ = active;
     updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void GameObject::updateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroying_;
-    if (now == activeInHierarchy_) return;
+    if (now == activeInHierarchy_)
+        return;
     activeInHierarchy_ = now;
     Engine& e = engine();
     // Snapshot: callbacks may add components.
     std::vector<Component*> comps;
     comps.reserve(components_.size());
-    for (auto& c : components_) comps.push_back(c.get());
+    for (auto& c : components_)
+        comps.push_back(c.get());
     for (Component* c : comps) {
         if (now && !c->awoken_)
             e.componentAdded(c);
         else
             e.refreshComponent(c);
     }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->updateActiveInHierarchy(now);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->updateActiveInHierarchy(now);
 }
 
 void GameObject::setScene(Scene* scene) {
     scene_ = scene;
-    for (auto& c : children_) c->setScene(scene);
+    for (auto& c : children_)
+        c->setScene(scene);
 }
 
 GameObject* GameObject::child(size_t index) const {
@@ -229,9 +259,12 @@ GameObject* GameObject::child(size_t index) const {
 GameObject* GameObject::findChild(std::string_view nameOrPath) const {
     auto [first, rest] = splitPath(nameOrPath);
     for (auto& c : children_) {
-        if (c->name() != first) continue;
-        if (rest.empty()) return c.get();
-        if (GameObject* g = c->findChild(rest)) return g;
+        if (c->name() != first)
+            continue;
+        if (rest.empty())
+            return c.get();
+        if (GameObject* g = c->findChild(rest))
+            return g;
     }
     return nullptr;
 }
@@ -239,7 +272,8 @@ GameObject* GameObject::findChild(std::string_view nameOrPath) const {
 size_t GameObject::siblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : scene_->roots_;
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == this) return i;
+        if (list[i].get() == this)
+            return i;
     return 0;
 }
 
@@ -247,7 +281,8 @@ void GameObject::setSiblingIndex(size_t index) {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     size_t from = siblingIndex();
     index = std::min(index, list.size() - 1);
-    if (from == index) return;
+    if (from == index)
+        return;
     std::unique_ptr<GameObject> self = std::move(list[from]);
     list.erase(list.begin() + static_cast<long>(from));
     list.insert(list.begin() + static_cast<long>(index), std::move(self));
@@ -258,10 +293,13 @@ void GameObject::setAsLastSibling() {
     setSiblingIndex(list.size() - 1);
 }
 
-std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+std::string GameObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
-    if (parent == parent_) return;
+    if (parent == parent_)
+        return;
     for (GameObject* p = parent; p; p = p->parent_)
         if (p == this) {
             Log::warning("cannot parent " + name_ + " under its own descendant");
@@ -282,7 +320,8 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
         setScene(parent->scene_);
     } else {
         Scene* scene = scene_;
-        if (!scene || !scene->isLoaded()) scene = engine().scenes().activeScene();
+        if (!scene || !scene->isLoaded())
+            scene = engine().scenes().activeScene();
         scene->roots_.push_back(std::move(self));
         setScene(scene);
     }
@@ -291,7 +330,8 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
         transform_.setEulerAngles(worldEuler);
         Vec3 ps = parent ? parent->transform_.lossyScale() : Vec3::one();
         auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-        transform_.setLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
+        transform_.setLocalScale(
+            {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     } else {
         transform_.markDirty();
     }
@@ -308,12 +348,14 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
-    if (activeInHierarchy_) engine().componentAdded(raw);
+    if (activeInHierarchy_)
+        engine().componentAdded(raw);
 }
 
 bool GameObject::sendMessage(const std::string& name, const std::any& arg) {
     bool handled = false;
-    for (size_t i = 0; i < components_.size(); ++i) handled |= components_[i]->handleMessage(name, arg);
+    for (size_t i = 0; i < components_.size(); ++i)
+        handled |= components_[i]->handleMessage(name, arg);
     return handled;
 }
 

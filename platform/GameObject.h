@@ -32,7 +32,8 @@ public:
 
     Vec3 position() const;
     void setPosition(Vec3 p);
-    Vec3 eulerAngles() const;  // sum of the chain's angles: exact for the 2D rotations the game uses
+    Vec3 eulerAngles()
+        const;  // sum of the chain's angles: exact for the 2D rotations the game uses
     void setEulerAngles(Vec3 e);
     Vec3 lossyScale() const;
     void translate(Vec3 delta) { setPosition(position() + delta); }
@@ -107,28 +108,34 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (c->is<T>()) return static_cast<T*>(c.get());
+            if (c->is<T>())
+                return static_cast<T*>(c.get());
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (c->is<T>()) out.push_back(static_cast<T*>(c.get()));
+            if (c->is<T>())
+                out.push_back(static_cast<T*>(c.get()));
         return out;
     }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (T* t = getComponent<T>()) return t;
+        if (!includeInactive && !activeInHierarchy_)
+            return nullptr;
+        if (T* t = getComponent<T>())
+            return t;
         for (auto& ch : children_)
-            if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = ch->getComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T>
     T* getComponentInParent() const {
         for (const GameObject* g = this; g; g = g->parent_)
-            if (T* t = g->getComponent<T>()) return t;
+            if (T* t = g->getComponent<T>())
+                return t;
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -22,9 +22,12 @@ LogState& state() {
 
 const char* prefix(Log::Level level) {
     switch (level) {
-        case Log::Level::Info: return "[info] ";
-        case Log::Level::Warning: return "[warning] ";
-        case Log::Level::Error: return "[error] ";
+        case Log::Level::Info:
+            return "[info] ";
+        case Log::Level::Warning:
+            return "[warning] ";
+        case Log::Level::Error:
+            return "[error] ";
     }
     return "";
 }
@@ -39,15 +42,18 @@ std::string Log::redact(std::string_view text) {
         R"re(("(?:idToken|refreshToken|refresh_token|id_token|access_token|password|oldPassword|newPassword|token|secret|key)"\s*:\s*")[^"]*("))re",
         std::regex::icase);
     std::string out(text);
-    if (out.find('=') != std::string::npos) out = std::regex_replace(out, query, "$1***");
-    if (out.find('"') != std::string::npos) out = std::regex_replace(out, jsonField, "$1***$2");
+    if (out.find('=') != std::string::npos)
+        out = std::regex_replace(out, query, "$1***");
+    if (out.find('"') != std::string::npos)
+        out = std::regex_replace(out, jsonField, "$1***$2");
     return out;
 }
 
 void Log::write(Level level, std::string_view text) {
     LogState& s = state();
     std::string line = prefix(level) + redact(text);
-    if (!s.quiet) std::cerr << line << '\n';
+    if (!s.quiet)
+        std::cerr << line << '\n';
     if (s.file.is_open()) {
         s.file << line << '\n';
         s.file.flush();
@@ -60,15 +66,25 @@ void Log::write(Level level, std::string_view text) {
 
 bool Log::openFile(const std::string& path) {
     LogState& s = state();
-    if (s.file.is_open()) s.file.close();
-    if (path.empty()) return true;
+    if (s.file.is_open())
+        s.file.close();
+    if (path.empty())
+        return true;
     s.file.open(path, std::ios::app);
     return s.file.is_open();
 }
 
-void Log::setQuiet(bool quiet) { state().quiet = quiet; }
-void Log::setCapture(bool capture) { state().capture = capture; }
-const std::string& Log::captured() { return state().captured; }
-void Log::clearCaptured() { state().captured.clear(); }
+void Log::setQuiet(bool quiet) {
+    state().quiet = quiet;
+}
+void Log::setCapture(bool capture) {
+    state().capture = capture;
+}
+const std::string& Log::captured() {
+    return state().captured;
+}
+void Log::clearCaptured() {
+    state().captured.clear();
+}
 
 }  // namespace platform

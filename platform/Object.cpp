@@ -32,7 +32,8 @@ Object::Object() {
     }
     Slot& s = t.slots[slot_];
     s.generation += 1;
-    if (s.generation == 0) s.generation = 1;
+    if (s.generation == 0)
+        s.generation = 1;
     s.object = this;
     generation_ = s.generation;
     ++t.live;
@@ -48,13 +49,17 @@ Object::~Object() {
 }
 
 Object* Object::lookup(uint32_t slot, uint32_t generation) {
-    if (generation == 0) return nullptr;
+    if (generation == 0)
+        return nullptr;
     SlotTable& t = table();
-    if (slot >= t.slots.size()) return nullptr;
+    if (slot >= t.slots.size())
+        return nullptr;
     const Slot& s = t.slots[slot];
     return s.generation == generation ? s.object : nullptr;
 }
 
-size_t Object::liveCount() { return table().live; }
+size_t Object::liveCount() {
+    return table().live;
+}
 
 }  // namespace platform

@@ -31,11 +31,14 @@ std::string Paths::dataFolder() {
     }
     std::error_code ec;
     fs::create_directories(g_data, ec);
-    if (ec) Log::error("cannot create the data folder " + g_data + ": " + ec.message());
+    if (ec)
+        Log::error("cannot create the data folder " + g_data + ": " + ec.message());
     return g_data;
 }
 
-void Paths::setDataFolder(const std::string& folder) { g_data = folder; }
+void Paths::setDataFolder(const std::string& folder) {
+    g_data = folder;
+}
 
 std::string Paths::streamingAssets() {
     if (g_streaming.empty()) {
@@ -47,6 +50,8 @@ std::string Paths::streamingAssets() {
     return g_streaming;
 }
 
-void Paths::setStreamingAssets(const std::string& folder) { g_streaming = folder; }
+void Paths::setStreamingAssets(const std::string& folder) {
+    g_streaming = folder;
+}
 
 }  // namespace platform

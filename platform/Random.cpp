@@ -24,7 +24,8 @@ uint32_t Random::nextU32() {
 }
 
 int32_t Random::range(int32_t min, int32_t maxExclusive) {
-    if (maxExclusive <= min) return min;
+    if (maxExclusive <= min)
+        return min;
     uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - min);
     // Lemire's multiply-and-reject: unbiased, no division on the common path.
     uint64_t m = static_cast<uint64_t>(nextU32()) * span;
@@ -39,9 +40,13 @@ int32_t Random::range(int32_t min, int32_t maxExclusive) {
     return static_cast<int32_t>(static_cast<int64_t>(min) + static_cast<int64_t>(m >> 32));
 }
 
-float Random::value() { return static_cast<float>(nextU32() >> 8) * kInv24; }
+float Random::value() {
+    return static_cast<float>(nextU32() >> 8) * kInv24;
+}
 
-float Random::range(float min, float max) { return min + (max - min) * value(); }
+float Random::range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 Random& Random::global() {
     static Random r;

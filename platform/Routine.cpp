@@ -17,7 +17,8 @@ struct RoutineState {
     bool stopRequested = false;
 
     ~RoutineState() {
-        if (handle) handle.destroy();
+        if (handle)
+            handle.destroy();
     }
 };
 
@@ -38,7 +39,8 @@ void Routine::promise_type::unhandled_exception() {
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
         handle_ = o.handle_;
         o.handle_ = {};
     }
@@ -46,15 +48,18 @@ Routine& Routine::operator=(Routine&& o) noexcept {
 }
 
 Routine::~Routine() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+        handle_.destroy();
 }
 
 bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     RoutineScheduler* sched = RoutineScheduler::current();
     RoutineState* ps = parent.promise().state;
-    if (!sched || !ps) return false;
+    if (!sched || !ps)
+        return false;
     RoutineHandle child = sched->startChild(ps, release());
-    if (!child.running()) return false;  // ended at once: carry on without a frame's delay
+    if (!child.running())
+        return false;  // ended at once: carry on without a frame's delay
     RoutineWait& w = parent.promise().wait;
     w = {};
     w.kind = RoutineWait::Kind::Routine;
@@ -73,7 +78,8 @@ void RoutineHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h
     w = {};
     w.kind = RoutineWait::Kind::Routine;
     w.routine = id_;
-    if (RoutineScheduler* sched = RoutineScheduler::current()) w.frame = sched->frame();
+    if (RoutineScheduler* sched = RoutineScheduler::current())
+        w.frame = sched->frame();
 }
 
 namespace wait {
@@ -84,13 +90,16 @@ void Awaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) cons
     w.kind = kind;
     if (RoutineScheduler* sched = RoutineScheduler::current()) {
         w.frame = sched->frame();
-        if (kind == RoutineWait::Kind::GameSeconds) w.target = sched->gameTime() + amount;
-        if (kind == RoutineWait::Kind::RealSeconds) w.target = sched->realTime() + amount;
+        if (kind == RoutineWait::Kind::GameSeconds)
+            w.target = sched->gameTime() + amount;
+        if (kind == RoutineWait::Kind::RealSeconds)
+            w.target = sched->realTime() + amount;
     }
 }
 
 bool UntilAwaiter::await_ready() {
-    if (!condition->fn()) return false;
+    if (!condition->fn())
+        return false;
     delete condition;
     condition = nullptr;
     return true;
@@ -102,23 +111,35 @@ void UntilAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h)
     w.kind = RoutineWait::Kind::Until;
     w.until.reset(condition);
     condition = nullptr;
-    if (RoutineScheduler* sched = RoutineScheduler::current()) w.frame = sched->frame();
+    if (RoutineScheduler* sched = RoutineScheduler::current())
+        w.frame = sched->frame();
 }
 
-Awaiter nextFrame() { return Awaiter{RoutineWait::Kind::NextFrame, 0}; }
-Awaiter seconds(float s) { return Awaiter{RoutineWait::Kind::GameSeconds, s}; }
-Awaiter realSeconds(float s) { return Awaiter{RoutineWait::Kind::RealSeconds, s}; }
+Awaiter nextFrame() {
+    return Awaiter{RoutineWait::Kind::NextFrame, 0};
+}
+Awaiter seconds(float s) {
+    return Awaiter{RoutineWait::Kind::GameSeconds, s};
+}
+Awaiter realSeconds(float s) {
+    return Awaiter{RoutineWait::Kind::RealSeconds, s};
+}
 
 }  // namespace wait
 
-RoutineScheduler::RoutineScheduler() : previous_(g_current) { g_current = this; }
+RoutineScheduler::RoutineScheduler() : previous_(g_current) {
+    g_current = this;
+}
 
 RoutineScheduler::~RoutineScheduler() {
     routines_.clear();
-    if (g_current == this) g_current = previous_;
+    if (g_current == this)
+        g_current = previous_;
 }
 
-RoutineScheduler* RoutineScheduler::current() { return g_current; }
+RoutineScheduler* RoutineScheduler::current() {
+    return g_current;
+}
 
 void RoutineScheduler::setNow(uint64_t frame, double gameTime, double realTime) {
     frame_ = frame;
@@ -128,13 +149,15 @@ void RoutineScheduler::setNow(uint64_t frame, double gameTime, double realTime) 
 
 RoutineState* RoutineScheduler::find(uint64_t id) const {
     // Ids grow with the list, so a binary search finds them.
-    auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
-                               [](const std::unique_ptr<RoutineState>& s, uint64_t v) { return s->id < v; });
+    auto it = std::lower_bound(
+        routines_.begin(), routines_.end(), id,
+        [](const std::unique_ptr<RoutineState>& s, uint64_t v) { return s->id < v; });
     return (it != routines_.end() && (*it)->id == id) ? it->get() : nullptr;
 }
 
 RoutineHandle RoutineScheduler::start(Component* owner, Routine routine) {
-    if (!routine.valid()) return {};
+    if (!routine.valid())
+        return {};
     auto state = std::make_unique<RoutineState>();
     state->id = nextId_++;
     state->owner = owner;
@@ -153,17 +176,20 @@ RoutineHandle RoutineScheduler::startChild(RoutineState* parent, Routine::Handle
 }
 
 void RoutineScheduler::resume(RoutineState& s) {
-    if (s.done) return;
+    if (s.done)
+        return;
     s.running = true;
     s.handle.promise().wait = {};
     s.handle.resume();
     s.running = false;
-    if (s.handle.done() || s.stopRequested) s.done = true;
+    if (s.handle.done() || s.stopRequested)
+        s.done = true;
 }
 
 void RoutineScheduler::stop(uint64_t id) {
     RoutineState* s = find(id);
-    if (!s || s->done) return;
+    if (!s || s->done)
+        return;
     if (s->running)
         s->stopRequested = true;
     else
@@ -172,7 +198,8 @@ void RoutineScheduler::stop(uint64_t id) {
 
 void RoutineScheduler::stopAll(const Component* owner) {
     for (auto& s : routines_) {
-        if (s->done || !s->hasOwner) continue;
+        if (s->done || !s->hasOwner)
+            continue;
         Component* o = s->owner.get();
         if (o == owner || o == nullptr) {
             if (s->running)
@@ -190,19 +217,26 @@ bool RoutineScheduler::running(uint64_t id) const {
 
 size_t RoutineScheduler::count() const {
     size_t n = 0;
-    for (auto& s : routines_) n += s->done ? 0 : 1;
+    for (auto& s : routines_)
+        n += s->done ? 0 : 1;
     return n;
 }
 
 bool RoutineScheduler::ready(const RoutineState& s) const {
     const RoutineWait& w = s.handle.promise().wait;
     switch (w.kind) {
-        case RoutineWait::Kind::None: return true;
-        case RoutineWait::Kind::NextFrame: return frame_ > w.frame;
-        case RoutineWait::Kind::GameSeconds: return gameTime_ + kTimeEpsilon >= w.target;
-        case RoutineWait::Kind::RealSeconds: return realTime_ + kTimeEpsilon >= w.target;
-        case RoutineWait::Kind::Until: return w.until && w.until->fn();
-        case RoutineWait::Kind::Routine: return !running(w.routine);
+        case RoutineWait::Kind::None:
+            return true;
+        case RoutineWait::Kind::NextFrame:
+            return frame_ > w.frame;
+        case RoutineWait::Kind::GameSeconds:
+            return gameTime_ + kTimeEpsilon >= w.target;
+        case RoutineWait::Kind::RealSeconds:
+            return realTime_ + kTimeEpsilon >= w.target;
+        case RoutineWait::Kind::Until:
+            return w.until && w.until->fn();
+        case RoutineWait::Kind::Routine:
+            return !running(w.routine);
     }
     return true;
 }
@@ -213,19 +247,22 @@ void RoutineScheduler::tick() {
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineState& s = *routines_[i];
-        if (s.done) continue;
+        if (s.done)
+            continue;
         if (s.hasOwner && !s.owner) {
             s.done = true;
             continue;
         }
-        if (ready(s)) resume(s);
+        if (ready(s))
+            resume(s);
     }
     // A routine that waits on one that ended in this pass resumes in the same frame.
     for (bool progressed = true; progressed;) {
         progressed = false;
         for (size_t i = 0; i < routines_.size(); ++i) {
             RoutineState& s = *routines_[i];
-            if (s.done || s.handle.promise().wait.kind != RoutineWait::Kind::Routine) continue;
+            if (s.done || s.handle.promise().wait.kind != RoutineWait::Kind::Routine)
+                continue;
             if (!running(s.handle.promise().wait.routine)) {
                 resume(s);
                 progressed = true;
@@ -237,7 +274,8 @@ void RoutineScheduler::tick() {
 }
 
 void RoutineScheduler::compact() {
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& s) { return s->done && !s->running; });
+    std::erase_if(routines_,
+                  [](const std::unique_ptr<RoutineState>& s) { return s->done && !s->running; });
 }
 
 }  // namespace platform

@@ -73,7 +73,9 @@ public:
     Scene* createScene(const std::string& name);
 
     std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name, LoadMode mode);
-    void loadScene(const std::string& name, LoadMode mode = LoadMode::Single) { loadSceneAsync(name, mode); }
+    void loadScene(const std::string& name, LoadMode mode = LoadMode::Single) {
+        loadSceneAsync(name, mode);
+    }
     std::shared_ptr<AsyncOperation> unloadSceneAsync(const std::string& name);
     // Moves a root object into the kept scene so that it survives single loads.
     void dontDestroyOnLoad(GameObject* object);

@@ -16,7 +16,8 @@ enum class InstancePolicy {
 template <class T>
 bool claimInstance(Ref<T>& instance, T* self, InstancePolicy policy) {
     T* current = instance.get();
-    if (current == self) return true;
+    if (current == self)
+        return true;
     switch (policy) {
         case InstancePolicy::KeepFirstDestroyLater:
             if (current) {
@@ -25,9 +26,11 @@ bool claimInstance(Ref<T>& instance, T* self, InstancePolicy policy) {
             }
             break;
         case InstancePolicy::KeepFirst:
-            if (current) return false;
+            if (current)
+                return false;
             break;
-        case InstancePolicy::Overwrite: break;
+        case InstancePolicy::Overwrite:
+            break;
     }
     instance = self;
     return true;

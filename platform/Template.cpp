@@ -14,8 +14,10 @@ std::map<std::string, ComponentRegistry::Factory>& factories() {
 
 GameObject* build(const nlohmann::json& t, GameObject* parent) {
     GameObject* go = GameObject::create(t.value("name", std::string("Object")), parent);
-    if (t.contains("tag")) go->setTag(t["tag"].get<std::string>());
-    if (t.contains("layer")) go->setLayer(t["layer"].get<int>());
+    if (t.contains("tag"))
+        go->setTag(t["tag"].get<std::string>());
+    if (t.contains("layer"))
+        go->setLayer(t["layer"].get<int>());
     Transform& tr = go->transform();
     tr.setLocalPosition(Templates::readVec3(t.value("position", nlohmann::json()), {}));
     tr.setLocalEulerAngles(Templates::readVec3(t.value("rotation", nlohmann::json()), {}));
@@ -25,7 +27,8 @@ GameObject* build(const nlohmann::json& t, GameObject* parent) {
             const std::string type = cd.value("type", std::string());
             std::unique_ptr<Component> c = ComponentRegistry::create(type);
             if (!c) {
-                Log::warning("template " + go->name() + ": unknown component type \"" + type + "\"");
+                Log::warning("template " + go->name() + ": unknown component type \"" + type +
+                             "\"");
                 continue;
             }
             c->load(cd);
@@ -33,22 +36,28 @@ GameObject* build(const nlohmann::json& t, GameObject* parent) {
         }
     }
     if (t.contains("children"))
-        for (const auto& child : t["children"]) build(child, go);
+        for (const auto& child : t["children"])
+            build(child, go);
     // Deactivate last so that children inherit the state.
-    if (t.contains("active") && !t["active"].get<bool>()) go->setActive(false);
+    if (t.contains("active") && !t["active"].get<bool>())
+        go->setActive(false);
     return go;
 }
 
 }  // namespace
 
-void ComponentRegistry::add(const std::string& typeName, Factory factory) { factories()[typeName] = std::move(factory); }
+void ComponentRegistry::add(const std::string& typeName, Factory factory) {
+    factories()[typeName] = std::move(factory);
+}
 
 std::unique_ptr<Component> ComponentRegistry::create(const std::string& typeName) {
     auto it = factories().find(typeName);
     return it == factories().end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::has(const std::string& typeName) { return factories().count(typeName) > 0; }
+bool ComponentRegistry::has(const std::string& typeName) {
+    return factories().count(typeName) > 0;
+}
 
 GameObject* Templates::instantiate(const nlohmann::json& data, GameObject* parent) {
     if (!data.is_object()) {
@@ -64,7 +73,8 @@ GameObject* Templates::instantiate(const nlohmann::json& data, GameObject* paren
     }
 }
 
-GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Vec3 rotation, GameObject* parent) {
+GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Vec3 rotation,
+                                   GameObject* parent) {
     if (!data.is_object()) {
         Log::error("instantiate: template is not an object");
         return nullptr;
@@ -81,7 +91,8 @@ GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Ve
     }
 }
 
-GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation, GameObject* parent) {
+GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
+                                   GameObject* parent) {
     if (!asset) {
         Log::error("instantiate: template missing");
         return nullptr;
@@ -90,21 +101,28 @@ GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Ve
 }
 
 Vec3 Templates::readVec3(const nlohmann::json& v, Vec3 fallback) {
-    if (!v.is_array() || v.size() < 2) return fallback;
+    if (!v.is_array() || v.size() < 2)
+        return fallback;
     return {v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : fallback.z};
 }
 
 Color Templates::readColor(const nlohmann::json& v, Color fallback) {
     if (v.is_string()) {
         std::string s = v.get<std::string>();
-        if (!s.empty() && s[0] == '#') s.erase(0, 1);
-        if (s.size() != 6 && s.size() != 8) return fallback;
-        if (s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return fallback;
-        auto byte = [&](size_t i) { return static_cast<float>(std::stoul(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        if (!s.empty() && s[0] == '#')
+            s.erase(0, 1);
+        if (s.size() != 6 && s.size() != 8)
+            return fallback;
+        if (s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return fallback;
+        auto byte = [&](size_t i) {
+            return static_cast<float>(std::stoul(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
         return {byte(0), byte(2), byte(4), s.size() == 8 ? byte(6) : 1.0f};
     }
     if (v.is_array() && v.size() >= 3)
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() > 3 ? v[3].get<float>() : 1.0f};
+        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                v.size() > 3 ? v[3].get<float>() : 1.0f};
     return fallback;
 }
 

@@ -9,7 +9,8 @@ struct TypeInfo {
 
     bool isA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
-            if (t == &other) return true;
+            if (t == &other)
+                return true;
         return false;
     }
 };
@@ -17,9 +18,11 @@ struct TypeInfo {
 }  // namespace platform
 
 // Declares a component class's type; place it in the public section of the class.
-#define PLATFORM_COMPONENT(Class, Base)                                        \
-    static const ::platform::TypeInfo& staticType() {                          \
-        static const ::platform::TypeInfo info{#Class, &Base::staticType()};   \
-        return info;                                                           \
-    }                                                                          \
-    const ::platform::TypeInfo& type() const override { return staticType(); }
+#define PLATFORM_COMPONENT(Class, Base)                                      \
+    static const ::platform::TypeInfo& staticType() {                        \
+        static const ::platform::TypeInfo info{#Class, &Base::staticType()}; \
+        return info;                                                         \
+    }                                                                        \
+    const ::platform::TypeInfo& type() const override {                      \
+        return staticType();                                                 \
+    }

@@ -1,3 +1,5 @@
 #include "boot/GameApp.h"
 
-int main(int argc, char** argv) { return tobrin::GameApp::main(argc, argv); }
+int main(int argc, char** argv) {
+    return tobrin::GameApp::main(argc, argv);
+}

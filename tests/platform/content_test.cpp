@@ -1,0 +1,183 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineFixture.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/ShapeRenderer.h"
+#include "platform/Template.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+const char* kZombie = R"({
+  "name": "Zombie", "tag": "Zombie", "layer": 10, "position": [1, 2, 3],
+  "components": [{ "type": "ShapeRenderer", "shape": "circle", "size": [2, 2], "color": "#6b8e23" }],
+  "children": [{ "name": "Arm", "position": [0.5, 0, 0],
+                 "components": [{ "type": "ShapeRenderer", "color": "#ffffff" }] }]
+})";
+
+// A bundle folder in a fresh temporary directory, with "City" packed from entries.
+class BundleTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ShapeRenderer::registerType();
+        folder = fs::temp_directory_path() / ("tobrin-bundles-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        BundleArchive::Entries e;
+        e["templates/Zombie.json"] = bytes(kZombie);
+        e["templates/Broken.json"] = bytes("{ not json");
+        e["texts/tuning.json"] = bytes(R"({"speed": 8})");
+        e["sprites/coin.png"] = bytes("\x89PNG");
+        std::string error;
+        ASSERT_TRUE(BundleArchive::write((folder / "city").string(), e, &error)) << error;
+        store = std::make_unique<BundleStore>(folder.string());
+        engine->addSystem(store.get());
+    }
+    void TearDown() override {
+        engine->removeSystem(store.get());
+        store.reset();
+        EngineTest::TearDown();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    std::unique_ptr<BundleStore> store;
+};
+
+}  // namespace
+
+TEST_F(BundleTest, OpenCompletesOverFramesAndAssetsLoadByNameAndType) {
+    auto req = store->openAsync("City");
+    EXPECT_FALSE(req->isDone());
+    EXPECT_EQ(store->get("city"), nullptr);
+    engine->frame();
+    ASSERT_TRUE(req->isDone());
+    Bundle* b = req->bundle.get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name(), "city");
+    EXPECT_EQ(store->get("CITY"), b) << "bundle names compare in lower case";
+
+    TemplateAsset* t = b->load<TemplateAsset>("zombie");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->name(), "Zombie");
+    EXPECT_EQ(b->load<TemplateAsset>("Zombie"), t) << "loaded once, then cached";
+    EXPECT_EQ(b->load<TextAsset>("tuning")->text, R"({"speed": 8})");
+    EXPECT_EQ(b->load<SpriteAsset>("coin")->bytes.size(), 4u);
+    EXPECT_EQ(b->load<SpriteAsset>("Zombie"), nullptr) << "a template is not a sprite";
+    EXPECT_EQ(b->load<TemplateAsset>("Missing"), nullptr);
+    Log::setCapture(true);
+    EXPECT_EQ(b->load<TemplateAsset>("Broken"), nullptr);
+    Log::setCapture(false);
+    EXPECT_NE(Log::captured().find("template is not a JSON object"), std::string::npos);
+    Log::clearCaptured();
+    EXPECT_EQ(b->assetNames(TemplateAsset::kFolder),
+              (std::vector<std::string>{"Broken", "Zombie"}));
+}
+
+TEST_F(BundleTest, UnloadTakesItsAssetsButNotTheObjectsMadeFromThem) {
+    Bundle* b = store->openNow("city");
+    ASSERT_NE(b, nullptr);
+    Ref<TemplateAsset> cached(b->load<TemplateAsset>("Zombie"));
+    GameObject* zombie = Templates::instantiate(cached.get(), {5, 0, 0}, {});
+    ASSERT_NE(zombie, nullptr);
+    Ref<Bundle> bundleRef(b);
+    EXPECT_TRUE(store->unload("City"));
+    EXPECT_FALSE(cached) << "a cached template reads absent once its bundle is gone";
+    EXPECT_FALSE(bundleRef);
+    EXPECT_EQ(store->get("city"), nullptr);
+    EXPECT_FALSE(store->unload("city"));
+    EXPECT_NE(zombie->getComponent<ShapeRenderer>(), nullptr);
+    EXPECT_EQ(Templates::instantiate(cached.get(), {}, {}), nullptr)
+        << "instantiating a gone template is refused";
+    engine->frame();
+}
+
+TEST_F(BundleTest, AMissingOrCorruptBundleFailsWithALogLine) {
+    std::ofstream(folder / "park") << "not a zip";
+    Log::setCapture(true);
+    auto missing = store->openAsync("cemetery");
+    auto corrupt = store->openAsync("park");
+    engine->frame();
+    Log::setCapture(false);
+    EXPECT_TRUE(missing->isDone());
+    EXPECT_FALSE(missing->bundle);
+    EXPECT_FALSE(corrupt->bundle);
+    EXPECT_NE(Log::captured().find("bundle cemetery cannot be opened"), std::string::npos);
+    EXPECT_NE(Log::captured().find("bundle park cannot be opened"), std::string::npos);
+    Log::clearCaptured();
+    EXPECT_TRUE(store->loaded().empty());
+}
+
+TEST_F(BundleTest, PackingIsReproducible) {
+    BundleArchive::Entries e{{"templates/A.json", bytes("{}")}, {"texts/b.txt", bytes("b")}};
+    ASSERT_TRUE(BundleArchive::write((folder / "one").string(), e));
+    ASSERT_TRUE(BundleArchive::write((folder / "two").string(), e));
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(folder / "one"), read(folder / "two"));
+    auto back = BundleArchive::read((folder / "one").string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, e);
+}
+
+TEST_F(EngineTest, TemplateInstancesAreIndependentCopies) {
+    ShapeRenderer::registerType();
+    const nlohmann::json t = nlohmann::json::parse(kZombie);
+    const nlohmann::json original = t;
+    GameObject* a = Templates::instantiate(t, {10, 0, 0}, {0, 0, 0});
+    GameObject* b = Templates::instantiate(t, {20, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->tag(), "Zombie");
+    EXPECT_EQ(a->layer(), 10);
+    EXPECT_EQ(a->transform().position(), (Vec3{10, 0, 0}))
+        << "the given position replaces the template's";
+    GameObject* arm = a->findChild("Arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->transform().position(), (Vec3{10.5f, 0, 0}));
+
+    a->getComponent<ShapeRenderer>()->color = {1, 0, 0, 1};
+    a->setName("Changed");
+    GameObject::destroy(arm);
+    engine->frame();
+    auto* rb = b->getComponent<ShapeRenderer>();
+    EXPECT_EQ(rb->shape, ShapeRenderer::Shape::Circle);
+    EXPECT_NEAR(rb->color.g, 0x8e / 255.0f, 1e-6);
+    EXPECT_EQ(b->name(), "Zombie");
+    EXPECT_NE(b->findChild("Arm"), nullptr);
+    EXPECT_EQ(t, original);
+}
+
+TEST_F(EngineTest, TemplateComponentsWakeOnlyOnceTheWholeTreeExists) {
+    struct Probe : Component {
+        PLATFORM_COMPONENT(Probe, Component)
+        bool sawChild = false;
+        void awake() override { sawChild = gameObject()->findChild("Child") != nullptr; }
+    };
+    ComponentRegistry::add<Probe>("Probe");
+    auto t = nlohmann::json::parse(
+        R"({"name": "Root", "components": [{"type": "Probe"}, {"type": "NoSuchType"}],
+                                       "children": [{"name": "Child"}], "active": true})");
+    Log::setCapture(true);
+    GameObject* root = Templates::instantiate(t);
+    Log::setCapture(false);
+    EXPECT_TRUE(root->getComponent<Probe>()->sawChild);
+    EXPECT_NE(Log::captured().find("unknown component type \"NoSuchType\""), std::string::npos);
+    Log::clearCaptured();
+    auto inactive = nlohmann::json::parse(
+        R"({"name": "Hidden", "active": false, "children": [{"name": "C"}]})");
+    GameObject* hidden = Templates::instantiate(inactive);
+    EXPECT_FALSE(hidden->activeSelf());
+    EXPECT_FALSE(hidden->child(0)->activeInHierarchy());
+    EXPECT_EQ(Templates::instantiate(nlohmann::json::parse(R"({"name": 5})")), nullptr);
+}

@@ -1,0 +1,317 @@
+#include <algorithm>
+
+#include "EngineFixture.h"
+#include "platform/Routine.h"
+#include "platform/SingleInstance.h"
+
+using namespace platform;
+
+namespace {
+
+Routine noteEachFrame(Journal* j, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        j->note("routine");
+        co_await wait::nextFrame();
+    }
+}
+
+std::vector<std::string> without(const std::vector<std::string>& v, const std::string& sub) {
+    std::vector<std::string> out;
+    for (auto& s : v)
+        if (s.find(sub) == std::string::npos)
+            out.push_back(s);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, LifecycleRunsAwakeEnableStartThenFrameSteps) {
+    GameObject* go = GameObject::create("A");
+    go->addComponent<Journal>(&log, "a");
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.awake", "a.enable"}));  // at creation, before any frame
+    engine->frame();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.update", "a.late"}));
+}
+
+TEST_F(EngineTest, FrameOrderIsStepsRoutinesAfterStepsThenDestruction) {
+    GameObject* go = GameObject::create("A");
+    auto* a = go->addComponent<Journal>(&log, "a");
+    GameObject::create("B")->addComponent<Journal>(&log, "b");
+    engine->frame();
+    log.clear();
+
+    a->startRoutine(noteEachFrame(a, 2));  // first step runs at once
+    GameObject::destroy(go);
+    engine->frame();
+    // Both frame steps, then the routine resumes, then the after-frame steps, then a's destruction.
+    EXPECT_EQ(log, (std::vector<std::string>{"a.routine", "a.update", "b.update", "a.routine",
+                                             "a.late", "b.late", "a.disable", "a.destroy"}));
+}
+
+TEST_F(EngineTest, AfterFrameStepsRunInRegisteredOrder) {
+    // Created in the reverse of the order they must run in.
+    GameObject::create("Saves")->addComponent<Journal>(&log, "saves", 1000);
+    GameObject::create("Recorder")->addComponent<Journal>(&log, "recorder", 200);
+    GameObject::create("Camera")->addComponent<Journal>(&log, "camera", 100);
+    GameObject::create("Plain")->addComponent<Journal>(&log, "plain", 0);
+    engine->frame();
+    std::vector<std::string> late;
+    for (auto& s : log)
+        if (s.ends_with(".late"))
+            late.push_back(s);
+    EXPECT_EQ(late, (std::vector<std::string>{"plain.late", "camera.late", "recorder.late",
+                                              "saves.late"}));
+}
+
+TEST_F(EngineTest, ObjectsCreatedDuringAFrameStartOnTheNextFrame) {
+    struct Spawner : Component {
+        PLATFORM_COMPONENT(Spawner, Component)
+        std::vector<std::string>* log = nullptr;
+        bool done = false;
+        void update() override {
+            if (done)
+                return;
+            done = true;
+            GameObject::create("Late")->addComponent<Journal>(log, "late");
+        }
+    };
+    GameObject::create("S")->addComponent<Spawner>()->log = &log;
+    engine->frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"late.awake", "late.enable"}));
+    engine->frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"late.awake", "late.enable", "late.start",
+                                             "late.update", "late.late"}));
+}
+
+TEST_F(EngineTest, DestroyingAParentTakesEffectAtEndOfFrameForTheWholeTree) {
+    GameObject* parent = GameObject::create("Parent");
+    GameObject* child = GameObject::create("Child", parent);
+    GameObject* grandchild = GameObject::create("Grandchild", child);
+    parent->addComponent<Journal>(&log, "p");
+    grandchild->addComponent<Journal>(&log, "g");
+    Ref<GameObject> rp(parent), rc(child), rg(grandchild);
+    Ref<Journal> rj(grandchild->getComponent<Journal>());
+    engine->frame();
+    log.clear();
+
+    GameObject::destroy(parent);
+    EXPECT_TRUE(rp && rc && rg && rj) << "still there until the end of the frame";
+    EXPECT_TRUE(parent->destroying());
+    engine->frame();
+    EXPECT_FALSE(rp || rc || rg || rj);
+    EXPECT_EQ(GameObject::find("Child"), nullptr);
+    // Everything still stepped in the frame of the request, then went away with callbacks.
+    auto tail = without(log, "update");
+    tail = without(tail, "late");
+    std::sort(tail.begin(), tail.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"g.destroy", "g.disable", "p.destroy", "p.disable"}));
+}
+
+TEST_F(EngineTest, DestroyingOneComponentLeavesItsObject) {
+    GameObject* go = GameObject::create("A");
+    auto* j = go->addComponent<Journal>(&log, "a");
+    Ref<Journal> ref(j);
+    GameObject::destroy(j);
+    engine->frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(go->getComponent<Journal>(), nullptr);
+    EXPECT_EQ(GameObject::find("A"), go);
+}
+
+TEST_F(EngineTest, DisablingAnObjectStopsItsAndItsChildrensSteps) {
+    GameObject* parent = GameObject::create("P");
+    GameObject* child = GameObject::create("C", parent);
+    child->addComponent<Journal>(&log, "c");
+    engine->frame();
+    log.clear();
+    parent->setActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    engine->frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"c.disable"}));
+    parent->setActive(true);
+    engine->frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"c.disable", "c.enable", "c.update", "c.late"}));
+}
+
+TEST_F(EngineTest, InactiveObjectWakesOnFirstActivation) {
+    GameObject* go = GameObject::create("A");
+    go->setActive(false);
+    go->addComponent<Journal>(&log, "a");
+    engine->frame();
+    EXPECT_TRUE(log.empty());
+    go->setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.awake", "a.enable"}));
+}
+
+TEST_F(EngineTest, DelayedDestroyUsesGameTime) {
+    GameObject* go = GameObject::create("A");
+    Ref<GameObject> ref(go);
+    GameObject::destroy(go, 0.5f);
+    engine->run(29);
+    EXPECT_TRUE(ref);
+    engine->run(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(EngineTest, MessagesReachEveryComponentThatHasTheOperation) {
+    struct Listener : Component {
+        PLATFORM_COMPONENT(Listener, Component)
+        int calls = 0;
+        int lastArg = 0;
+        void awake() override {
+            onMessage("Update_Follower", [this](const std::any& a) {
+                ++calls;
+                if (auto* v = std::any_cast<int>(&a))
+                    lastArg = *v;
+            });
+        }
+    };
+    GameObject* go = GameObject::create("Pet");
+    auto* a = go->addComponent<Listener>();
+    auto* b = go->addComponent<Listener>();
+    go->addComponent<Journal>();
+    EXPECT_TRUE(go->sendMessage("Update_Follower", 7));
+    EXPECT_FALSE(go->sendMessage("Remove_PowerUp"));
+    EXPECT_EQ(a->calls + b->calls, 2);
+    EXPECT_EQ(b->lastArg, 7);
+}
+
+TEST_F(EngineTest, InvokeCallsANamedOperationAfterGameTimeAndCanBeCancelled) {
+    struct Jumper : Component {
+        PLATFORM_COMPONENT(Jumper, Component)
+        int ended = 0;
+        void awake() override {
+            onMessage("EndJump", [this] { ++ended; });
+        }
+    };
+    auto* j = GameObject::create("Runner")->addComponent<Jumper>();
+    engine->frame();
+    j->invoke("EndJump", 0.25f);
+    EXPECT_TRUE(j->isInvoking("EndJump"));
+    engine->run(14);
+    EXPECT_EQ(j->ended, 0);
+    engine->run(2);
+    EXPECT_EQ(j->ended, 1);
+    EXPECT_FALSE(j->isInvoking("EndJump"));
+    j->invoke("EndJump", 0.1f);
+    j->cancelInvoke("EndJump");
+    engine->run(20);
+    EXPECT_EQ(j->ended, 1);
+}
+
+TEST_F(EngineTest, HandlesReadAbsentAfterDestructionAndNeverAliasANewObject) {
+    Ref<GameObject> first(GameObject::create("First"));
+    GameObject::destroy(first.get());
+    engine->frame();
+    GameObject* second = GameObject::create("Second");  // may reuse the slot
+    EXPECT_FALSE(first);
+    EXPECT_NE(first.get(), second);
+}
+
+TEST_F(EngineTest, FindsObjectsByNamePathAndTag) {
+    GameObject* root = GameObject::create("Menu");
+    GameObject* panel = GameObject::create("Panel", root);
+    GameObject* button = GameObject::create("PlayButton", panel);
+    button->setTag("Button");
+    EXPECT_EQ(GameObject::find("PlayButton"), button);
+    EXPECT_EQ(GameObject::find("Menu/Panel/PlayButton"), button);
+    EXPECT_EQ(root->findChild("Panel/PlayButton"), button);
+    EXPECT_EQ(button->path(), "Menu/Panel/PlayButton");
+    EXPECT_EQ(GameObject::findWithTag("Button"), button);
+    panel->setActive(false);
+    EXPECT_EQ(GameObject::find("PlayButton"), nullptr) << "only active objects are found";
+    EXPECT_EQ(root->findChild("Panel/PlayButton"), button) << "child lookup sees inactive ones";
+}
+
+TEST_F(EngineTest, ChildIndexOperations) {
+    GameObject* parent = GameObject::create("List");
+    GameObject* a = GameObject::create("a", parent);
+    GameObject* b = GameObject::create("b", parent);
+    GameObject* c = GameObject::create("c", parent);
+    a->setAsLastSibling();
+    EXPECT_EQ(parent->child(0), b);
+    EXPECT_EQ(parent->child(2), a);
+    c->setAsFirstSibling();
+    EXPECT_EQ(parent->child(0), c);
+    b->setSiblingIndex(99);
+    EXPECT_EQ(parent->child(2), b);
+    EXPECT_EQ(b->siblingIndex(), 2u);
+}
+
+TEST_F(EngineTest, WorldTransformsFollowTheParentChain) {
+    GameObject* group = GameObject::create("CameraGroup");
+    GameObject* cam = GameObject::create("Camera", group);
+    group->transform().setPosition({10, 2, 0});
+    cam->transform().setLocalPosition({1, 1, -10});
+    EXPECT_EQ(cam->transform().position(), (Vec3{11, 3, -10}));
+    group->transform().setLocalScale({2, 2, 1});
+    EXPECT_FLOAT_EQ(cam->transform().position().x, 12);
+    group->transform().setLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(cam->transform().position().x, 8, 1e-5);
+    EXPECT_NEAR(cam->transform().position().y, 4, 1e-5);
+    // Re-parenting keeps the world position by default.
+    const Vec3 before = cam->transform().position();
+    cam->setParent(nullptr);
+    EXPECT_NEAR(cam->transform().position().x, before.x, 1e-5);
+    EXPECT_NEAR(cam->transform().position().y, before.y, 1e-5);
+    cam->setParent(group);
+    cam->transform().setPosition({0, 0, 0});
+    EXPECT_NEAR(cam->transform().position().x, 0, 1e-5);
+}
+
+namespace {
+struct Manager : Component {
+    PLATFORM_COMPONENT(Manager, Component)
+    static inline Ref<Manager> instance;
+    InstancePolicy policy = InstancePolicy::KeepFirst;
+    explicit Manager(InstancePolicy p) : policy(p) {}
+    void awake() override { claimInstance(instance, this, policy); }
+};
+}  // namespace
+
+TEST_F(EngineTest, SingleInstancePolicies) {
+    struct Case {
+        InstancePolicy policy;
+        bool secondIsInstance;
+        bool secondSurvives;
+    };
+    for (Case c : {Case{InstancePolicy::KeepFirstDestroyLater, false, false},
+                   Case{InstancePolicy::KeepFirst, false, true},
+                   Case{InstancePolicy::Overwrite, true, true}}) {
+        Manager::instance.reset();
+        auto* first = GameObject::create("First")->addComponent<Manager>(c.policy);
+        GameObject* secondObj = GameObject::create("Second");
+        auto* second = secondObj->addComponent<Manager>(c.policy);
+        Ref<GameObject> secondRef(secondObj);
+        engine->frame();
+        EXPECT_EQ(Manager::instance.get(), c.secondIsInstance ? second : first)
+            << static_cast<int>(c.policy);
+        EXPECT_EQ(static_cast<bool>(secondRef), c.secondSurvives) << static_cast<int>(c.policy);
+        GameObject::destroy(first->gameObject());
+        if (secondRef)
+            GameObject::destroy(secondRef.get());
+        engine->frame();
+        EXPECT_FALSE(Manager::instance) << "the reference reads absent once its object is gone";
+    }
+}
+
+TEST_F(EngineTest, TypedLookupFindsDerivedComponents) {
+    struct Follower : Component {
+        PLATFORM_COMPONENT(Follower, Component)
+    };
+    struct Pet : Follower {
+        PLATFORM_COMPONENT(Pet, Follower)
+    };
+    GameObject* go = GameObject::create("Dog");
+    go->addComponent<Journal>();
+    auto* pet = go->addComponent<Pet>();
+    EXPECT_EQ(go->getComponent<Follower>(), pet);
+    EXPECT_EQ(go->getComponent<Pet>(), pet);
+    EXPECT_EQ(go->getComponents<Component>().size(), 2u);
+    GameObject* child = GameObject::create("Child", go);
+    EXPECT_EQ(child->getComponentInParent<Pet>(), pet);
+    EXPECT_EQ(go->getComponentInChildren<Journal>(), go->getComponent<Journal>());
+}

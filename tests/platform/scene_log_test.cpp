@@ -1,0 +1,71 @@
+#include "EngineFixture.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+using namespace platform;
+
+TEST_F(EngineTest, SingleAndAdditiveSceneLoadsWithKeptObjects) {
+    SceneRegistry::add("Persistent", [](Scene&) { GameObject::create("DataManager"); });
+    SceneRegistry::add("GameScene", [](Scene&) { GameObject::create("GameManager"); });
+    SceneRegistry::add("Login", [](Scene&) { GameObject::create("LoginPanel"); });
+
+    auto op = engine->scenes().loadSceneAsync("Persistent", SceneManager::LoadMode::Single);
+    EXPECT_FALSE(op->isDone());
+    engine->frame();
+    EXPECT_TRUE(op->isDone());
+    GameObject* data = GameObject::find("DataManager");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(engine->scenes().activeScene()->name(), "Persistent");
+    engine->scenes().dontDestroyOnLoad(data);
+
+    engine->scenes().loadScene("GameScene", SceneManager::LoadMode::Additive);
+    engine->frame();
+    EXPECT_EQ(engine->scenes().loadedScenes().size(), 2u);
+    EXPECT_EQ(engine->scenes().activeScene()->name(), "Persistent")
+        << "additive loads keep the active scene";
+    engine->scenes().setActiveScene(engine->scenes().getSceneByName("GameScene"));
+
+    engine->scenes().loadScene("Login");
+    engine->frame();
+    EXPECT_EQ(GameObject::find("GameManager"), nullptr);
+    EXPECT_NE(GameObject::find("LoginPanel"), nullptr);
+    EXPECT_EQ(GameObject::find("DataManager"), data) << "kept objects survive single loads";
+    EXPECT_EQ(engine->scenes().loadedScenes().size(), 1u);
+
+    auto un = engine->scenes().unloadSceneAsync("Login");
+    engine->frame();
+    EXPECT_TRUE(un->isDone());
+    EXPECT_EQ(GameObject::find("LoginPanel"), nullptr);
+
+    Log::setCapture(true);
+    auto bad = engine->scenes().loadSceneAsync("Nowhere", SceneManager::LoadMode::Single);
+    Log::setCapture(false);
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_NE(Log::captured().find("scene not found: Nowhere"), std::string::npos);
+    Log::clearCaptured();
+}
+
+TEST(Log, SecretsAreMaskedOnTheWayOut) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (Case c : {
+             Case{"GET /users/a/gameData.json?auth=eyJhbGciOi.x.y&print=silent",
+                  "GET /users/a/gameData.json?auth=***&print=silent"},
+             Case{R"(body {"email":"a@b.c","password":"hunter2","returnSecureToken":true})",
+                  R"(body {"email":"a@b.c","password":"***","returnSecureToken":true})"},
+             Case{R"({"idToken": "abc", "refreshToken":"def"})",
+                  R"({"idToken": "***", "refreshToken":"***"})"},
+             Case{"SAVE   -   FIREBASE GAME DATA SUCCSESFUL",
+                  "SAVE   -   FIREBASE GAME DATA SUCCSESFUL"},
+         }) {
+        EXPECT_EQ(Log::redact(c.in), c.out);
+    }
+    Log::setQuiet(true);
+    Log::setCapture(true);
+    Log::error("sign-in failed for token=abcdef");
+    Log::setCapture(false);
+    EXPECT_EQ(Log::captured(), "[error] sign-in failed for token=***\n");
+    Log::clearCaptured();
+}
