@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "boot/GameApp.h"
+
+using tobrin::GameApp;
+
+TEST(GameApp, ParsesTheCommandLine) {
+    std::string error;
+    auto o = GameApp::parse(
+        {"--headless", "--frames", "120", "--seed", "-42", "--data-dir", "/tmp/t"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->frames, 120u);
+    EXPECT_TRUE(o->seedGiven);
+    EXPECT_EQ(o->seed, -42);
+    EXPECT_EQ(o->dataDir, "/tmp/t");
+    auto d = GameApp::parse({}, error);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->headless) << "windowed by default";
+    EXPECT_FALSE(d->frames);
+}
+
+TEST(GameApp, RefusesBadArgumentsWithAOneLineReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--frames"}, "--frames needs a frame count"},
+             {{"--frames", "ten"}, "--frames needs a whole number, not \"ten\""},
+             {{"--frames", "-3"}, "--frames needs a whole number, not \"-3\""},
+             {{"--seed", "99999999999"},
+              "--seed needs a 32-bit signed number, not \"99999999999\""},
+             {{"--data-dir", ""}, "--data-dir needs a folder"},
+             {{"--fly"}, "unknown option \"--fly\""},
+         }) {
+        std::string error;
+        EXPECT_FALSE(GameApp::parse(c.args, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
