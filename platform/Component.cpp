@@ -48,7 +48,9 @@ void Component::load(const nlohmann::json& data) {
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {
-    if (!live_) {
+    // Allowed from awake too: the component is about to come alive.
+    const bool canRun = live_ || (enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy());
+    if (!canRun) {
         Log::warning("routine not started: " + std::string(type().name) + " on " +
                      (gameObject_ ? gameObject_->name() : std::string("?")) + " is inactive");
         return {};

@@ -169,6 +169,17 @@ TEST_F(EngineTest, UntilWaitsAreCheckedOncePerFrameAndRoutinesInterleaveAtWaits)
     EXPECT_EQ(engine->routines().count(), 2u);
 }
 
+TEST_F(EngineTest, RoutinesMayStartFromAwake) {
+    struct Loader : Component {
+        PLATFORM_COMPONENT(Loader, Component)
+        int frames = 0;
+        void awake() override { startRoutine(countFrames(&frames)); }
+    };
+    auto* loader = GameObject::create("GameManager")->addComponent<Loader>();
+    engine->run(2);
+    EXPECT_EQ(loader->frames, 3);
+}
+
 TEST_F(EngineTest, RoutinesDoNotStartOnAnInactiveOwner) {
     GameObject* go = GameObject::create("Host");
     auto* host = go->addComponent<Host>();
