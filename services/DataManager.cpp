@@ -1,12 +1,125 @@
 #include "services/DataManager.h"
 
+#include "boot/AssetBundle_Manager.h"
+#include "economy/AchievementsManager.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/Template.h"
+#include "services/FirebaseManager.h"
+#include "services/Rijndael.h"
+#include "services/SaveFileSettings.h"
 
 namespace tobrin {
 
+using platform::Log;
+
 void DataManager::awake() {
-    platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater);
+    if (!platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater))
+        return;
+    Local_Load();
+    Log::info(std::string("Device recognized *") + DeviceName(GetDevice()) + "*");
+}
+
+std::string DataManager::pathOf(const std::string& file) const {
+    return platform::Paths::dataFolder() + "/" + file;
+}
+
+bool DataManager::saveRecord(const records::Json& json, const std::string& file) {
+    auto cipher = Rijndael::Encrypt(json.dump(), savefile::kKey);
+    if (!cipher)
+        return false;
+    std::string error;
+    if (!platform::Files::writeAtomic(pathOf(file), *cipher, &error)) {
+        Log::error(error);
+        return false;
+    }
+    return true;
+}
+
+template <class R>
+bool DataManager::loadRecord(R& into, const std::string& file) {
+    std::string error;
+    auto bytes = platform::Files::readAll(pathOf(file), &error);
+    if (!bytes) {
+        Log::error(error);
+        return false;
+    }
+    const std::string text = Rijndael::Decrypt(*bytes, savefile::kKey);
+    R loaded;
+    if (!records::parse(loaded, text)) {
+        Log::error(file + " holds no readable record");
+        return false;
+    }
+    into.Set(loaded);
+    return true;
+}
+
+void DataManager::Local_Save() {
+    // Each file is replaced in one step: a failure leaves the previous file whole.
+    if (!saveRecord(localData.toJson(), fileName) ||
+        (FirebaseManager::IsOffline() && !saveRecord(firebaseGameData.toJson(), offlineFileName))) {
+        Log::error("LOCAL SAVE ERROR");
+        return;
+    }
+    Log::info("LOCAL SAVE SUCCSESFUL");
+}
+
+void DataManager::Local_Load() {
+    if (platform::Files::exists(pathOf(fileName))) {
+        // An unreadable file leaves the defaults; the next save replaces it.
+        if (loadRecord(localData, fileName))
+            Log::info("LOCAL LOAD SUCCSESFUL");
+    } else {
+        AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+        if (!bundles)
+            if (platform::GameObject* go = platform::GameObject::find("Asset Bundle Manager"))
+                bundles = go->getComponent<AssetBundle_Manager>();
+        if (bundles)
+            localData.qualitySettings = bundles->GetDeviceQuality();
+        else
+            Log::warning("no asset bundle manager: the quality level keeps its default");
+        Log::info("LOCAL PATH DOES NOT EXIST");
+    }
+    if (!FirebaseManager::IsOffline())
+        return;
+
+    if (platform::Files::exists(pathOf(offlineFileName))) {
+        if (!loadRecord(firebaseGameData, offlineFileName))
+            Log::error("LOCAL LOAD ERROR");
+        return;
+    }
+    Log::info("LOCAL PATH DOES NOT EXIST");
+    firebaseGameData.Set(defaultData);
+    RepairGameRecord(firebaseGameData);
+    Local_Save();
+}
+
+bool DataManager::RepairGameRecord(UserData& loadInto) const {
+    bool needsSave = false;
+    const AchievementsManager* achievements = AchievementsManager::instance.get();
+    const size_t catalogue = achievements ? achievements->achievementsList.size() : 0;
+    if (loadInto.achievements.size() < catalogue) {
+        loadInto.achievements.resize(catalogue, 0);
+        needsSave = true;
+    }
+    if (loadInto.activeIcon.empty()) {
+        loadInto.activeIcon = defaultData.activeIcon;
+        needsSave = true;
+    }
+    if (loadInto.iconList.empty()) {
+        loadInto.iconList.push_back(defaultData.activeIcon);
+        needsSave = true;
+    }
+    if (loadInto.activeSkin.empty())
+        loadInto.activeSkin = defaultData.activeSkin;  // not a reason to save
+    if (loadInto.skinList.empty()) {
+        loadInto.skinList.push_back(defaultData.activeSkin);
+        needsSave = true;
+    }
+    return needsSave;
 }
 
 void DataManager::load(const nlohmann::json& data) {

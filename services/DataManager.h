@@ -18,6 +18,9 @@ public:
 
     static inline platform::Ref<DataManager> instance;
 
+    std::string fileName = "data.dat";
+    std::string offlineFileName = "offline.dat";
+
     UserData defaultData;
     LocalData localData;
     UserData firebaseGameData;
@@ -27,9 +30,23 @@ public:
     void awake() override;
     void load(const nlohmann::json& data) override;
 
+    // Writes the settings file and, in offline mode, the offline game record.
+    void Local_Save();
+    // Reads them; on a first start takes the quality level from the device class.
+    void Local_Load();
+    // Brings a loaded game record up to the current game: progress for every achievement,
+    // the default avatar and skin. Returns whether the record changed enough to be saved.
+    bool RepairGameRecord(UserData& loadInto) const;
+
     static Device GetDevice();
     static const char* DeviceName(Device d);
     static void registerType();
+
+private:
+    std::string pathOf(const std::string& file) const;
+    bool saveRecord(const records::Json& json, const std::string& file);
+    template <class R>
+    bool loadRecord(R& into, const std::string& file);
 };
 
 }  // namespace tobrin

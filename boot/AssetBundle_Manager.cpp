@@ -1,0 +1,50 @@
+#include "boot/AssetBundle_Manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/SingleInstance.h"
+#include "platform/SystemInfo.h"
+#include "services/DataManager.h"
+
+namespace tobrin {
+
+void AssetBundle_Manager::awake() {
+    instance = this;
+}
+
+void AssetBundle_Manager::load(const nlohmann::json& data) {
+    Component::load(data);
+    calculationPercent = data.value("calculationPercent", calculationPercent);
+    addPercent = data.value("addPercent", addPercent);
+}
+
+float AssetBundle_Manager::GetPercent(float value) const {
+    const float margin = value * calculationPercent / 100.0f;
+    return addPercent ? value + margin : value - margin;
+}
+
+int64_t AssetBundle_Manager::memory() const {
+    return memoryOverrideMegabytes > 0 ? memoryOverrideMegabytes
+                                       : platform::SystemInfo::memoryMegabytes();
+}
+
+bool AssetBundle_Manager::met(float threshold) const {
+    return GetPercent(threshold) <= static_cast<float>(memory());
+}
+
+int32_t AssetBundle_Manager::GetDeviceQuality() const {
+    switch (DataManager::GetDevice()) {
+        case DataManager::Device::Android:
+            return met(3000) ? 3 : met(2000) ? 2 : met(1350) ? 1 : 0;
+        case DataManager::Device::IPhone:
+            return met(2000) ? 3 : met(1500) ? 2 : met(1000) ? 1 : 0;
+        case DataManager::Device::Editor:
+        case DataManager::Device::Windows:
+            return 3;
+        case DataManager::Device::Unknown:
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace tobrin

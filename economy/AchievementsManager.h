@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace tobrin {
+
+// The achievements manager. For now only its catalogue, whose length the game record's
+// progress list must reach; progress, pop-ups and claims arrive with the achievements.
+class AchievementsManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(AchievementsManager, platform::Component)
+
+    static inline platform::Ref<AchievementsManager> instance;
+
+    std::vector<std::string> achievementsList;  // achievement names, by index
+
+    void awake() override;
+    void load(const nlohmann::json& data) override;
+};
+
+}  // namespace tobrin

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "boot/AssetBundle_Manager.h"
+#include "economy/AchievementsManager.h"
+#include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "services/DataManager.h"
+#include "services/FirebaseManager.h"
+#include "services/Rijndael.h"
+#include "services/SaveFileSettings.h"
+
+using namespace tobrin;
+using platform::GameObject;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+    std::string s = readText(p);
+    return {s.begin(), s.end()};
+}
+
+void writeBytes(const fs::path& p, const std::vector<uint8_t>& b) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s)
+        out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+const fs::path kData = TOBRIN_TEST_DATA;
+
+// A data folder of its own, the managers the save files lean on, and a way to start the
+// data manager as the game does (its creation reads the files).
+class LocalSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Log::setQuiet(true);
+        platform::Log::setCapture(true);
+        platform::Log::clearCaptured();
+        folder = fs::temp_directory_path() /
+                 ("tobrin-save-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        platform::Paths::setDataFolder(folder.string());
+        engine = std::make_unique<platform::Engine>();
+        engine->scenes().createScene("Persistent");
+        firebase = GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
+        bundles = GameObject::create("Asset Bundle Manager")->addComponent<AssetBundle_Manager>();
+        bundles->memoryOverrideMegabytes = 2100;  // an Android phone of quality class 2
+        auto* ach = GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
+        ach->achievementsList = {"Runner", "One Of Us", "Collector"};
+    }
+    void TearDown() override {
+        engine.reset();
+        platform::Log::setCapture(false);
+        platform::Log::clearCaptured();
+        fs::remove_all(folder);
+    }
+    DataManager* startDataManager() {
+        if (DataManager::instance)
+            GameObject::destroy(DataManager::instance->gameObject());
+        engine->frame();
+        GameObject* go = GameObject::create("DataManager");
+        go->setActive(false);
+        auto* dm = go->addComponent<DataManager>();
+        dm->defaultData.activeIcon = "Avatar_Tobrin";
+        go->setActive(true);  // wakes: the files are read here
+        return dm;
+    }
+    bool logged(const std::string& text) const {
+        return platform::Log::captured().find(text) != std::string::npos;
+    }
+    fs::path settings() const { return folder / "data.dat"; }
+    fs::path offline() const { return folder / "offline.dat"; }
+
+    fs::path folder;
+    std::unique_ptr<platform::Engine> engine;
+    FirebaseManager* firebase = nullptr;
+    AssetBundle_Manager* bundles = nullptr;
+};
+
+}  // namespace
+
+TEST(Rijndael, MatchesTheStandardAesCbcFormat) {
+    const std::string key = "0123456789abcdef0123456789abcdef", iv = "fedcba9876543210";
+    const std::string plain = readText(kData / "local_settings.json");
+    const std::vector<uint8_t> golden = readBytes(kData / "local_settings.golden.dat");
+    // The golden file was made by `openssl enc -aes-256-cbc`: ours must equal it byte for byte.
+    EXPECT_EQ(Rijndael::EncryptStringToBytes(plain, Rijndael::ascii(key), Rijndael::ascii(iv)),
+              golden);
+    EXPECT_EQ(Rijndael::DecryptStringFromBytes(golden, Rijndael::ascii(key), Rijndael::ascii(iv)),
+              plain);
+
+    // And the command line reads what we write.
+    const fs::path out =
+        fs::temp_directory_path() / ("tobrin-cipher-" + std::to_string(::getpid()));
+    writeBytes(out,
+               Rijndael::EncryptStringToBytes(plain, Rijndael::ascii(key), Rijndael::ascii(iv)));
+    const std::string cmd = "openssl enc -d -aes-256-cbc -K " + hex(key) + " -iv " + hex(iv) +
+                            " -in " + out.string() + " -out " + out.string() + ".txt 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        fs::remove(out);
+        GTEST_SKIP() << "the openssl command line is not available";
+    }
+    EXPECT_EQ(readText(out.string() + ".txt"), plain);
+    fs::remove(out);
+    fs::remove(out.string() + ".txt");
+}
+
+TEST(Rijndael, ArgumentErrorsAndFailuresAreLoggedNotThrown) {
+    const auto k = Rijndael::ascii("0123456789abcdef0123456789abcdef"),
+               iv = Rijndael::ascii("fedcba9876543210");
+    struct Case {
+        std::function<void()> call;
+        const char* parameter;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[&] { Rijndael::EncryptStringToBytes("", k, iv); }, "plainText"},
+             {[&] { Rijndael::EncryptStringToBytes("x", {}, iv); }, "Key"},
+             {[&] { Rijndael::EncryptStringToBytes("x", k, {}); }, "IV"},
+             {[&] { Rijndael::DecryptStringFromBytes({}, k, iv); }, "cipherText"},
+         }) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no argument error for " << c.parameter;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("'") + c.parameter + "'"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    platform::Log::setQuiet(true);
+    platform::Log::setCapture(true);
+    platform::Log::clearCaptured();
+    EXPECT_FALSE(Rijndael::Encrypt("", savefile::kKey));
+    EXPECT_EQ(Rijndael::Decrypt({1, 2, 3}, savefile::kKey), "");
+    EXPECT_NE(platform::Log::captured().find(
+                  "[error] Error: Value cannot be null or empty. (Parameter 'plainText')"),
+              std::string::npos);
+    EXPECT_NE(platform::Log::captured().find("[error] Error: the ciphertext length"),
+              std::string::npos);
+    platform::Log::setCapture(false);
+    // A leading byte-order mark is skipped on read.
+    auto withBom = Rijndael::EncryptStringToBytes("\xEF\xBB\xBF{\"a\":1}", k, iv);
+    EXPECT_EQ(Rijndael::DecryptStringFromBytes(withBom, k, iv), "{\"a\":1}");
+}
+
+TEST_F(LocalSaveTest, FirstStartTakesQualityFromTheDeviceClassAndWritesNothingYet) {
+    DataManager* dm = startDataManager();
+    EXPECT_EQ(dm->localData.qualitySettings, 2);
+    EXPECT_TRUE(logged("LOCAL PATH DOES NOT EXIST"));
+    EXPECT_TRUE(logged("Device recognized *Android*"));
+    EXPECT_FALSE(fs::exists(settings()));
+    EXPECT_FALSE(fs::exists(offline()));
+}
+
+TEST_F(LocalSaveTest, SettingsSurviveARestartAndFilesAreOwnerOnly) {
+    DataManager* dm = startDataManager();
+    dm->localData.language = "Español";
+    dm->localData.musicOn = false;
+    dm->localData.controlsSide = 1;
+    dm->localData.userEmail = "A@B.COM";
+    dm->Local_Save();
+    EXPECT_TRUE(logged("LOCAL SAVE SUCCSESFUL"));
+    const std::string saved = dm->localData.toJson().dump();
+    EXPECT_EQ(fs::status(settings()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readText(settings()).find("A@B.COM"), std::string::npos) << "the file is enciphered";
+
+    bundles->memoryOverrideMegabytes = 500;
+    DataManager* again = startDataManager();
+    EXPECT_EQ(again->localData.toJson().dump(), saved);
+    EXPECT_TRUE(logged("LOCAL LOAD SUCCSESFUL"));
+}
+
+TEST_F(LocalSaveTest, OfflineModeWithoutAFileStartsFromTheRepairedDefaultRecordAndWritesIt) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    EXPECT_TRUE(fs::exists(offline())) << "offline.dat exists right after the load";
+    EXPECT_EQ(dm->firebaseGameData.achievements, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(dm->firebaseGameData.activeIcon, "Avatar_Tobrin");
+    EXPECT_EQ(dm->firebaseGameData.iconList, (std::vector<std::string>{"Avatar_Tobrin"}));
+    EXPECT_EQ(dm->firebaseGameData.skinList, (std::vector<std::string>{"Tobrin"}));
+
+    dm->firebaseGameData.totalCoins = 1234;
+    dm->firebaseGameData.totalDistance = 2048.75f;
+    dm->Local_Save();
+    DataManager* again = startDataManager();
+    EXPECT_EQ(again->firebaseGameData.totalCoins, 1234);
+    EXPECT_EQ(again->firebaseGameData.totalDistance, 2048.75f);
+}
+
+TEST_F(LocalSaveTest, OnlineModeNeverWritesTheOfflineFile) {
+    DataManager* dm = startDataManager();
+    dm->firebaseGameData.totalCoins = 5;
+    dm->Local_Save();
+    EXPECT_TRUE(fs::exists(settings()));
+    EXPECT_FALSE(fs::exists(offline()));
+}
+
+TEST_F(LocalSaveTest, BadSettingsFilesKeepTheDefaultsAndAreReplacedByTheNextSave) {
+    const auto key = Rijndael::ascii(savefile::kKey), iv = Rijndael::ascii(savefile::kIv);
+    auto cipherOf = [&](const std::string& text) {
+        return Rijndael::EncryptStringToBytes(text, key, iv);
+    };
+    const std::vector<uint8_t> valid = cipherOf(R"({"musicOn":false,"qualitySettings":1})");
+    platform::Random random(99);
+    std::vector<uint8_t> noise(96);
+    for (auto& b : noise)
+        b = static_cast<uint8_t>(random.range(0, 256));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases{
+        {"wrong key",
+         Rijndael::EncryptStringToBytes(R"({"musicOn":false})",
+                                        Rijndael::ascii("ffffffffffffffffffffffffffffffff"), iv)},
+        {"truncated", std::vector<uint8_t>(valid.begin(), valid.end() - 5)},
+        {"random bytes", noise},
+        {"empty file", {}},
+        {"cipher of text that is not JSON", cipherOf("hello, zombies")},
+        {"JSON that is not an object", cipherOf("[true, 3]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(settings(), c.bytes);
+        platform::Log::clearCaptured();
+        DataManager* dm = startDataManager();
+        EXPECT_EQ(dm->localData.toJson(), LocalData().toJson());
+        EXPECT_TRUE(logged("[error]"));
+        EXPECT_FALSE(logged("LOCAL LOAD SUCCSESFUL"));
+        dm->localData.sfxOn = false;
+        dm->Local_Save();
+        DataManager* again = startDataManager();
+        EXPECT_FALSE(again->localData.sfxOn) << "the next save replaced the bad file";
+    }
+    // JSON with wrong types: the readable keys are taken, the others keep their defaults.
+    writeBytes(settings(),
+               cipherOf(R"({"musicOn":"yes","qualitySettings":"high","language":"English"})"));
+    DataManager* dm = startDataManager();
+    EXPECT_TRUE(dm->localData.musicOn);
+    EXPECT_EQ(dm->localData.qualitySettings, 0);
+    EXPECT_EQ(dm->localData.language, "English");
+}
+
+TEST_F(LocalSaveTest, ABadOfflineFileKeepsTheRecordInMemory) {
+    firebase->offlineMode = true;
+    writeBytes(offline(), {9, 9, 9});
+    DataManager* dm = startDataManager();
+    EXPECT_TRUE(logged("LOCAL LOAD ERROR"));
+    EXPECT_EQ(dm->firebaseGameData.totalCoins, 0);
+}
+
+TEST_F(LocalSaveTest, AFileDeletedWhileRunningIsWrittenAgain) {
+    DataManager* dm = startDataManager();
+    dm->Local_Save();
+    fs::remove(settings());
+    dm->localData.voicesOn = false;
+    dm->Local_Save();
+    EXPECT_TRUE(fs::exists(settings()));
+    EXPECT_FALSE(startDataManager()->localData.voicesOn);
+}
+
+TEST_F(LocalSaveTest, AFailedWriteLeavesThePreviousFileUntouched) {
+    DataManager* dm = startDataManager();
+    dm->localData.language = "English";
+    dm->Local_Save();
+    const std::string before = readText(settings());
+    fs::create_directory(folder / "data.dat.tmp");  // the replacement cannot be written
+    dm->localData.language = "Français";
+    platform::Log::clearCaptured();
+    dm->Local_Save();
+    EXPECT_TRUE(logged("[error] LOCAL SAVE ERROR"));
+    EXPECT_FALSE(logged("LOCAL SAVE SUCCSESFUL"));
+    EXPECT_EQ(readText(settings()), before);
+    EXPECT_EQ(dm->localData.language, "Français") << "the live record is unchanged";
+    fs::remove(folder / "data.dat.tmp");
+    dm->Local_Save();
+    EXPECT_EQ(startDataManager()->localData.language, "Français");
+}
+
+TEST_F(LocalSaveTest, KillingTheGameDuringSavesNeverLeavesAMissingOrUnreadableFile) {
+    DataManager* dm = startDataManager();
+    dm->Local_Save();
+    platform::Random random(2026);
+    for (int round = 0; round < 12; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                dm->localData.qualitySettings = i % 4;
+                dm->localData.language = std::string(static_cast<size_t>(i % 50), 'x');
+                dm->Local_Save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random.range(200, 15000)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(fs::exists(settings())) << "round " << round;
+        const std::string text = Rijndael::Decrypt(readBytes(settings()), savefile::kKey);
+        LocalData back;
+        ASSERT_TRUE(records::parse(back, text)) << "round " << round;
+    }
+}
