@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "boot/AssetBundle_Manager.h"
 #include "boot/DemoRun.h"
 #include "platform/Bundle.h"
 #include "platform/Camera.h"
@@ -16,6 +17,8 @@
 #include "platform/Random.h"
 #include "platform/SdlWindow.h"
 #include "platform/ShapeRenderer.h"
+#include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -143,7 +146,19 @@ int GameApp::main(int argc, char** argv) {
     if (window)
         engine.addSystem(window.get());
 
+    // The long-lived managers, kept across scene changes. The bundle manager comes first: on
+    // a first start the data manager asks it for the device's quality class.
+    engine.scenes().createScene("Persistent");
+    for (GameObject* keep :
+         {GameObject::create("Asset Bundle Manager"), GameObject::create("FirebaseManager"),
+          GameObject::create("DataManager")})
+        engine.scenes().dontDestroyOnLoad(keep);
+    GameObject::find("Asset Bundle Manager")->addComponent<AssetBundle_Manager>();
+    GameObject::find("FirebaseManager")->addComponent<FirebaseManager>();
+    auto* data = GameObject::find("DataManager")->addComponent<DataManager>();
+
     engine.scenes().createScene("GameScene");
+    engine.scenes().setActiveScene(engine.scenes().getSceneByName("GameScene"));
     GameObject* director = GameObject::create("DemoRun");
     auto* demo = director->addComponent<DemoRun>();
     demo->bundles = &bundles;
@@ -162,6 +177,8 @@ int GameApp::main(int argc, char** argv) {
     std::printf("  game time     %.2f s\n", engine.time().time);
     std::printf("  distance      %.1f m\n", demo->distance);
     std::printf("  ground laid   %d (removed %d)\n", demo->piecesLaid, demo->piecesRemoved);
+    std::printf("  quality       %d\n", data->localData.qualitySettings);
+    std::printf("  data folder   %s\n", Paths::dataFolder().c_str());
     std::printf("  live objects  %zu\n", Object::liveCount());
     const bool ok = demo->ready;
     if (!ok)
