@@ -8,7 +8,7 @@
 namespace tobrin {
 
 // The daily reward record: five server-time values whose meaning belongs to the daily rewards.
-class DailyRewardData {
+class DailyRewardData : public records::StoredRecord<DailyRewardData> {
 public:
     int32_t day = 0;
     int32_t nextStamp = 0;
@@ -26,8 +26,6 @@ public:
             field("gemsTaken", &DailyRewardData::gemsTaken),
             field("gemsTakenTimeStampReset", &DailyRewardData::gemsTakenTimeStampReset)};
     }
-    records::Json toJson() const { return records::toJson(*this); }
-    void fromJson(const records::Json& j) { records::fromJson(*this, j); }
 };
 
 }  // namespace tobrin

@@ -8,7 +8,7 @@
 namespace tobrin {
 
 // This device's settings and the stored credentials of the last e-mail sign-in.
-class LocalData {
+class LocalData : public records::StoredRecord<LocalData> {
 public:
     std::string userEmail;
     std::string userPassword;
@@ -38,8 +38,6 @@ public:
                           field("controlsType", &LocalData::controlsType),
                           field("controlsSide", &LocalData::controlsSide)};
     }
-    records::Json toJson() const { return records::toJson(*this); }
-    void fromJson(const records::Json& j) { records::fromJson(*this, j); }
 };
 
 }  // namespace tobrin

@@ -142,4 +142,12 @@ bool parse(R& record, const std::string& text) {
     return true;
 }
 
+// Base of every stored record: its JSON form from the field list of the derived class.
+template <class R>
+class StoredRecord {
+public:
+    Json toJson() const { return records::toJson(static_cast<const R&>(*this)); }
+    void fromJson(const Json& j) { records::fromJson(static_cast<R&>(*this), j); }
+};
+
 }  // namespace tobrin::records

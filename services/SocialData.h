@@ -8,7 +8,7 @@
 namespace tobrin {
 
 // The social record: accepted and pending friends (user ids) and the last time seen online.
-class SocialData {
+class SocialData : public records::StoredRecord<SocialData> {
 public:
     // Stands in an otherwise empty list on the backend; readers skip it.
     static constexpr const char* kNullEntry = "Null";
@@ -27,8 +27,6 @@ public:
                           field("friendsPending", &SocialData::friendsPending),
                           field("lastOnlineTimeStamp", &SocialData::lastOnlineTimeStamp)};
     }
-    records::Json toJson() const { return records::toJson(*this); }
-    void fromJson(const records::Json& j) { records::fromJson(*this, j); }
 };
 
 }  // namespace tobrin

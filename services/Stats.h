@@ -6,7 +6,7 @@
 namespace tobrin {
 
 // Twenty counters of one run, or of a lifetime when runs are added up.
-class Stats {
+class Stats : public records::StoredRecord<Stats> {
 public:
     int32_t gamesPlayed = 0;
     int32_t timesJumped = 0;
@@ -56,8 +56,6 @@ public:
                           field("minesExploded", &Stats::minesExploded),
                           field("videoAdsSeen", &Stats::videoAdsSeen)};
     }
-    records::Json toJson() const { return records::toJson(*this); }
-    void fromJson(const records::Json& j) { records::fromJson(*this, j); }
 };
 
 }  // namespace tobrin

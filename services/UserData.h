@@ -10,7 +10,7 @@ namespace tobrin {
 
 // The player's game record: name, lifetime statistics, currencies, best distances, owned and
 // worn items, achievement progress.
-class UserData {
+class UserData : public records::StoredRecord<UserData> {
 public:
     std::string username;
     std::string email;  // upper case; empty for an anonymous account
@@ -53,8 +53,6 @@ public:
                           field("activeFriend", &UserData::activeFriend),
                           field("achievements", &UserData::achievements)};
     }
-    records::Json toJson() const { return records::toJson(*this); }
-    void fromJson(const records::Json& j) { records::fromJson(*this, j); }
 };
 
 }  // namespace tobrin
