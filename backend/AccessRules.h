@@ -1,0 +1,33 @@
+#pragma once
+#include "backend/Database.h"
+#include "backend/Path.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace backend {
+
+// Who sends a request: nobody signed in, a player account, or the operator's database secret.
+struct Caller {
+    enum class Kind { Guest, Player, Operator };
+    Kind kind = Kind::Guest;
+    std::string uid;
+};
+
+// The game's access rules: every player reads every game record but not another player's
+// e-mail, writes only under its own node, and touches another player's social record only
+// through the friend operations; server values are read-only.
+class AccessRules {
+public:
+    static bool canRead(const Caller& caller, const Path& path);
+    // Removes what the caller may not see from a value read at `path` (output form).
+    static void filter(const Caller& caller, const Path& path, nlohmann::json& value);
+    // True when `filter` may remove something below `path`.
+    static bool filters(const Caller& caller, const Path& path);
+    static bool canWrite(const Caller& caller, const Database::View& view,
+                         const std::vector<Database::Change>& changes);
+};
+
+}  // namespace backend

@@ -1,0 +1,600 @@
+#include "backend/AuthService.h"
+
+#include "backend/Crypto.h"
+#include "backend/ServerLog.h"
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace backend {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int minPasswordLength = 6;
+constexpr int64_t oobCodeLifetimeMs = 3600 * 1000;
+constexpr size_t localIdLength = 28;
+constexpr size_t refreshTokenBytes = 32;
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool validEmail(const std::string& email) {
+    size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
+        email.find('@', at + 1) != std::string::npos || email.size() > 320)
+        return false;
+    return std::none_of(email.begin(), email.end(),
+                        [](unsigned char c) { return c <= ' ' || c == 0x7F; });
+}
+
+std::string text(const json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Statements with bound text values, run one at a time under the service's lock.
+bool run(sqlite3* db, const char* sql, std::initializer_list<std::string> values,
+         std::vector<std::vector<std::string>>* rows = nullptr) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    int i = 1;
+    for (const std::string& v : values)
+        sqlite3_bind_text(stmt, i++, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        std::vector<std::string> row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const unsigned char* t = sqlite3_column_text(stmt, c);
+            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        rows->push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+AuthService::~AuthService() {
+    if (db_)
+        sqlite3_close(db_);
+}
+
+AuthService::Reply AuthService::error(const std::string& code, int status) {
+    json detail = {{"message", code}, {"domain", "global"}, {"reason", "invalid"}};
+    return {status, {{"error", {{"code", status}, {"message", code}, {"errors", {detail}}}}}};
+}
+
+bool AuthService::exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        ServerLog::error(std::string("account store: ") + (message ? message : "error"));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool AuthService::open(const std::string& file, const TokenSigner& signer, Options options) {
+    signer_ = &signer;
+    options_ = std::move(options);
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) {
+        ServerLog::error("account store: cannot open " + file);
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
+        !exec("CREATE TABLE IF NOT EXISTS accounts (localId TEXT PRIMARY KEY, email TEXT, "
+              "passwordHash TEXT, displayName TEXT, createdAt INTEGER, lastLoginAt INTEGER, "
+              "passwordUpdatedAt INTEGER, validSince INTEGER, tokenEpoch INTEGER, "
+              "disabled INTEGER)") ||
+        !exec("CREATE UNIQUE INDEX IF NOT EXISTS accountsByEmail ON accounts(email) "
+              "WHERE email <> ''") ||
+        !exec("CREATE TABLE IF NOT EXISTS refreshTokens (hash TEXT PRIMARY KEY, localId TEXT)") ||
+        !exec("CREATE TABLE IF NOT EXISTS oobCodes (hash TEXT PRIMARY KEY, localId TEXT, "
+              "expiresAt INTEGER)"))
+        return false;
+    std::vector<std::vector<std::string>> rows;
+    run(db_,
+        "SELECT localId, email, passwordHash, displayName, createdAt, lastLoginAt, "
+        "passwordUpdatedAt, validSince, tokenEpoch, disabled FROM accounts",
+        {}, &rows);
+    for (auto& r : rows) {
+        Account a{r[0], r[1], r[2], r[3], std::stoll(r[4]), std::stoll(r[5]), std::stoll(r[6]),
+                  std::stoll(r[7]), std::stoll(r[8]), r[9] == "1"};
+        if (!a.email.empty())
+            byEmail_[a.email] = a.localId;
+        accounts_[a.localId] = std::move(a);
+    }
+    // Unknown e-mails cost a hash check too, so timing does not tell them apart.
+    dummyHash_ = Crypto::hashPassword("unused password", options_.scryptCostLog2);
+    return !dummyHash_.empty();
+}
+
+bool AuthService::save(const Account& a) {
+    return run(db_,
+               "INSERT OR REPLACE INTO accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+               {a.localId, a.email, a.passwordHash, a.displayName, std::to_string(a.createdAt),
+                std::to_string(a.lastLoginAt), std::to_string(a.passwordUpdatedAt),
+                std::to_string(a.validSince), std::to_string(a.tokenEpoch),
+                a.disabled ? "1" : "0"});
+}
+
+std::string AuthService::newId() {
+    static const char alphabet[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (;;) {
+        std::string random = Crypto::randomBytes(localIdLength);
+        std::string id;
+        for (unsigned char c : random)
+            id += alphabet[c % 62];
+        if (id.size() == localIdLength && !accounts_.count(id))
+            return id;
+    }
+}
+
+std::string AuthService::idToken(const Account& a) const {
+    int64_t now = nowMs() / 1000;
+    json identities = json::object();
+    if (!a.email.empty())
+        identities["email"] = {a.email};
+    json claims = {{"iss", "https://securetoken.google.com/" + options_.projectId},
+                   {"aud", options_.projectId},
+                   {"auth_time", a.lastLoginAt / 1000},
+                   {"user_id", a.localId},
+                   {"sub", a.localId},
+                   {"iat", now},
+                   {"exp", now + options_.tokenLifetimeSeconds},
+                   {"token_epoch", a.tokenEpoch},
+                   {"firebase",
+                    {{"identities", identities},
+                     {"sign_in_provider", a.email.empty() ? "anonymous" : "password"}}}};
+    if (!a.email.empty()) {
+        claims["email"] = a.email;
+        claims["email_verified"] = false;
+    }
+    return signer_->sign(claims);
+}
+
+json AuthService::tokens(const Account& a) {
+    std::string refresh = Crypto::base64Url(Crypto::randomBytes(refreshTokenBytes));
+    run(db_, "INSERT INTO refreshTokens VALUES (?1, ?2)",
+        {Crypto::hex(Crypto::sha256(refresh)), a.localId});
+    return {{"idToken", idToken(a)},
+            {"refreshToken", refresh},
+            {"expiresIn", std::to_string(options_.tokenLifetimeSeconds)},
+            {"localId", a.localId}};
+}
+
+json AuthService::userInfo(const Account& a) const {
+    json user = {{"localId", a.localId},
+                 {"email", a.email},
+                 {"emailVerified", false},
+                 {"displayName", a.displayName},
+                 {"providerUserInfo", json::array()},
+                 {"validSince", std::to_string(a.validSince)},
+                 {"disabled", a.disabled},
+                 {"lastLoginAt", std::to_string(a.lastLoginAt)},
+                 {"createdAt", std::to_string(a.createdAt)},
+                 {"customAuth", false}};
+    if (!a.email.empty()) {
+        user["providerUserInfo"].push_back(
+            {{"providerId", "password"}, {"email", a.email}, {"federatedId", a.email}});
+        user["passwordHash"] = "REDACTED";
+        user["passwordUpdatedAt"] = a.passwordUpdatedAt;
+    }
+    return user;
+}
+
+AuthService::TokenState AuthService::check(const std::string& token, std::string& uid) const {
+    TokenSigner::Check result;
+    std::optional<json> claims = signer_->verify(token, nowMs() / 1000, result);
+    if (!claims)
+        return result == TokenSigner::Check::Expired ? TokenState::Expired : TokenState::Invalid;
+    if (!(*claims)["sub"].is_string() || !(*claims)["token_epoch"].is_number_integer())
+        return TokenState::Invalid;
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find((*claims)["sub"].get<std::string>());
+    if (it == accounts_.end() || it->second.disabled ||
+        it->second.tokenEpoch != (*claims)["token_epoch"].get<int64_t>())
+        return TokenState::Revoked;
+    uid = it->first;
+    return TokenState::Valid;
+}
+
+bool AuthService::accountFor(const json& body, Account& account, Reply& failure) const {
+    std::string token = text(body, "idToken");
+    if (token.empty()) {
+        failure = error("MISSING_ID_TOKEN");
+        return false;
+    }
+    std::string uid;
+    switch (check(token, uid)) {
+        case TokenState::Valid:
+            break;
+        case TokenState::Expired:
+        case TokenState::Revoked:
+            failure = error("TOKEN_EXPIRED");
+            return false;
+        case TokenState::Invalid:
+            failure = error("INVALID_ID_TOKEN");
+            return false;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(uid);
+    if (it == accounts_.end()) {
+        failure = error("USER_NOT_FOUND");
+        return false;
+    }
+    account = it->second;
+    return true;
+}
+
+AuthService::Reply AuthService::handle(const std::string& operation, const json& body) {
+    if (!body.is_object())
+        return error("INVALID_JSON_PAYLOAD");
+    if (operation == "signUp")
+        return signUp(body);
+    if (operation == "signInWithPassword")
+        return signIn(body);
+    if (operation == "update")
+        return update(body);
+    if (operation == "sendOobCode")
+        return sendOobCode(body);
+    if (operation == "resetPassword")
+        return resetPassword(body);
+    if (operation == "lookup")
+        return lookup(body);
+    if (operation == "delete")
+        return remove(body);
+    return error("OPERATION_NOT_ALLOWED", 404);
+}
+
+AuthService::Reply AuthService::signUp(const json& body) {
+    std::string email = lower(text(body, "email"));
+    std::string password = text(body, "password");
+    bool upgrade = body.contains("idToken");
+    Account account;
+    Reply failure;
+    if (upgrade && !accountFor(body, account, failure))
+        return failure;
+    if (!email.empty() || !password.empty()) {
+        if (email.empty())
+            return error("MISSING_EMAIL");
+        if (!validEmail(email))
+            return error("INVALID_EMAIL");
+        if (password.empty())
+            return error("MISSING_PASSWORD");
+        if (password.size() < minPasswordLength)
+            return error("WEAK_PASSWORD : Password should be at least 6 characters");
+    } else if (upgrade) {
+        // Nothing to add: answer with fresh tokens for the same account.
+        std::lock_guard lock(mutex_);
+        json reply = tokens(account);
+        reply["kind"] = "identitytoolkit#SignupNewUserResponse";
+        reply["email"] = account.email;
+        return {200, reply};
+    }
+    std::string hash;
+    if (!password.empty()) {
+        hash = Crypto::hashPassword(password, options_.scryptCostLog2);
+        if (hash.empty())
+            return error("INTERNAL_ERROR", 500);
+    }
+    std::lock_guard lock(mutex_);
+    if (!email.empty()) {
+        auto taken = byEmail_.find(email);
+        if (taken != byEmail_.end() && taken->second != account.localId)
+            return error("EMAIL_EXISTS");
+    }
+    int64_t now = nowMs();
+    if (upgrade) {
+        auto it = accounts_.find(account.localId);
+        if (it == accounts_.end())
+            return error("USER_NOT_FOUND");
+        account = it->second;
+        if (!account.email.empty())
+            byEmail_.erase(account.email);
+    } else {
+        account.localId = newId();
+        account.createdAt = now;
+        account.validSince = now / 1000;
+    }
+    account.email = email;
+    account.passwordHash = hash;
+    account.lastLoginAt = now;
+    if (!hash.empty())
+        account.passwordUpdatedAt = now;
+    if (!save(account))
+        return error("INTERNAL_ERROR", 500);
+    accounts_[account.localId] = account;
+    if (!email.empty())
+        byEmail_[email] = account.localId;
+    json reply = tokens(account);
+    reply["kind"] = "identitytoolkit#SignupNewUserResponse";
+    reply["email"] = email;
+    return {200, reply};
+}
+
+AuthService::Reply AuthService::signIn(const json& body) {
+    std::string email = lower(text(body, "email"));
+    std::string password = text(body, "password");
+    if (email.empty() || !validEmail(email))
+        return error("INVALID_EMAIL");
+    if (password.empty())
+        return error("MISSING_PASSWORD");
+    Account account;
+    bool known = false;
+    {
+        std::lock_guard lock(mutex_);
+        Failures& f = failures_[email];
+        int64_t now = nowMs();
+        if (f.count >= options_.maxFailedSignIns &&
+            now - f.lastAt < int64_t(options_.lockoutSeconds) * 1000)
+            return error("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
+                         "temporarily disabled due to many failed login attempts.");
+        auto it = byEmail_.find(email);
+        if (it != byEmail_.end()) {
+            account = accounts_[it->second];
+            known = true;
+        }
+    }
+    bool ok = Crypto::verifyPassword(password, known ? account.passwordHash : dummyHash_);
+    std::lock_guard lock(mutex_);
+    if (!ok || !known) {
+        Failures& f = failures_[email];
+        int64_t now = nowMs();
+        if (now - f.lastAt >= int64_t(options_.lockoutSeconds) * 1000)
+            f.count = 0;
+        ++f.count;
+        f.lastAt = now;
+        ServerLog::warning("sign-in refused for an e-mail account (" +
+                               std::to_string(f.count) + " failures in a row)");
+        return error("INVALID_LOGIN_CREDENTIALS");
+    }
+    failures_.erase(email);
+    auto it = accounts_.find(account.localId);
+    if (it == accounts_.end())
+        return error("INVALID_LOGIN_CREDENTIALS");
+    if (it->second.disabled)
+        return error("USER_DISABLED");
+    it->second.lastLoginAt = nowMs();
+    save(it->second);
+    json reply = tokens(it->second);
+    reply["kind"] = "identitytoolkit#VerifyPasswordResponse";
+    reply["email"] = it->second.email;
+    reply["displayName"] = it->second.displayName;
+    reply["registered"] = true;
+    return {200, reply};
+}
+
+AuthService::Reply AuthService::update(const json& body) {
+    Account account;
+    Reply failure;
+    if (!accountFor(body, account, failure))
+        return failure;
+    std::string email = lower(text(body, "email"));
+    std::string password = text(body, "password");
+    if (body.contains("email") && !validEmail(email))
+        return error("INVALID_EMAIL");
+    if (body.contains("password") && password.size() < minPasswordLength)
+        return error("WEAK_PASSWORD : Password should be at least 6 characters");
+    if (body.contains("password") && email.empty() && account.email.empty())
+        return error("MISSING_EMAIL");
+    std::string hash;
+    if (!password.empty()) {
+        hash = Crypto::hashPassword(password, options_.scryptCostLog2);
+        if (hash.empty())
+            return error("INTERNAL_ERROR", 500);
+    }
+    bool revoked = false;
+    json reply;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = accounts_.find(account.localId);
+        if (it == accounts_.end())
+            return error("USER_NOT_FOUND");
+        Account& a = it->second;
+        if (!email.empty() && email != a.email) {
+            auto taken = byEmail_.find(email);
+            if (taken != byEmail_.end())
+                return error("EMAIL_EXISTS");
+        }
+        if (body.contains("displayName") && body["displayName"].is_string())
+            a.displayName = body["displayName"].get<std::string>();
+        int64_t now = nowMs();
+        bool wasAnonymous = a.email.empty();
+        if (!email.empty() && email != a.email) {
+            if (!a.email.empty())
+                byEmail_.erase(a.email);
+            a.email = email;
+            byEmail_[email] = a.localId;
+            revoked = !wasAnonymous;
+        }
+        if (!hash.empty()) {
+            a.passwordHash = hash;
+            a.passwordUpdatedAt = now;
+            revoked = revoked || !wasAnonymous;
+        }
+        if (revoked) {
+            // A new password or e-mail ends every earlier session of the account.
+            ++a.tokenEpoch;
+            a.validSince = now / 1000;
+            run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {a.localId});
+        }
+        if (!save(a))
+            return error("INTERNAL_ERROR", 500);
+        reply = userInfo(a);
+        reply.erase("validSince");
+        reply.erase("disabled");
+        reply.erase("lastLoginAt");
+        reply.erase("createdAt");
+        reply.erase("customAuth");
+        reply.update(tokens(a));
+        reply["kind"] = "identitytoolkit#SetAccountInfoResponse";
+    }
+    if (revoked && onTokensRevoked)
+        onTokensRevoked();
+    return {200, reply};
+}
+
+AuthService::Reply AuthService::sendOobCode(const json& body) {
+    std::string type = text(body, "requestType");
+    if (type != "PASSWORD_RESET")
+        return error("OPERATION_NOT_ALLOWED");
+    std::string email = lower(text(body, "email"));
+    if (!validEmail(email))
+        return error("INVALID_EMAIL");
+    std::lock_guard lock(mutex_);
+    auto it = byEmail_.find(email);
+    // Unknown addresses get the same answer: the reply never tells whether an account exists.
+    if (it != byEmail_.end() && !options_.outboxDir.empty()) {
+        std::string code = Crypto::base64Url(Crypto::randomBytes(24));
+        run(db_, "INSERT INTO oobCodes VALUES (?1, ?2, ?3)",
+            {Crypto::hex(Crypto::sha256(code)), it->second,
+             std::to_string(nowMs() + oobCodeLifetimeMs)});
+        std::string name = options_.outboxDir + "/" + std::to_string(nowMs()) + "-" +
+                           Crypto::hex(Crypto::randomBytes(4)) + ".eml";
+        std::string mail = "To: " + email + "\r\nSubject: Reset your password\r\n\r\n" +
+                           "Use this code to choose a new password (valid for one hour):\r\n" +
+                           "oobCode=" + code + "\r\n";
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            bool ok = ::write(fd, mail.data(), mail.size()) == static_cast<ssize_t>(mail.size());
+            ::close(fd);
+            if (!ok)
+                ServerLog::error("password reset: cannot write the mail to the outbox");
+        } else {
+            ServerLog::error("password reset: cannot write to the outbox " +
+                                 options_.outboxDir);
+        }
+    }
+    return {200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}}};
+}
+
+AuthService::Reply AuthService::resetPassword(const json& body) {
+    std::string code = text(body, "oobCode");
+    std::string password = text(body, "newPassword");
+    if (code.empty())
+        return error("MISSING_OOB_CODE");
+    if (body.contains("newPassword") && password.size() < minPasswordLength)
+        return error("WEAK_PASSWORD : Password should be at least 6 characters");
+    std::string hash;
+    if (!password.empty())
+        hash = Crypto::hashPassword(password, options_.scryptCostLog2);
+    json reply;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::vector<std::string>> rows;
+        std::string key = Crypto::hex(Crypto::sha256(code));
+        run(db_, "SELECT localId, expiresAt FROM oobCodes WHERE hash = ?1", {key}, &rows);
+        if (rows.empty())
+            return error("INVALID_OOB_CODE");
+        if (std::stoll(rows[0][1]) < nowMs())
+            return error("EXPIRED_OOB_CODE");
+        auto it = accounts_.find(rows[0][0]);
+        if (it == accounts_.end())
+            return error("INVALID_OOB_CODE");
+        reply = {{"kind", "identitytoolkit#ResetPasswordResponse"},
+                 {"email", it->second.email},
+                 {"requestType", "PASSWORD_RESET"}};
+        if (hash.empty())
+            return {200, reply};
+        run(db_, "DELETE FROM oobCodes WHERE hash = ?1", {key});
+        Account& a = it->second;
+        a.passwordHash = hash;
+        a.passwordUpdatedAt = nowMs();
+        ++a.tokenEpoch;
+        a.validSince = a.passwordUpdatedAt / 1000;
+        run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {a.localId});
+        save(a);
+    }
+    if (onTokensRevoked)
+        onTokensRevoked();
+    return {200, reply};
+}
+
+AuthService::Reply AuthService::lookup(const json& body) {
+    Account account;
+    Reply failure;
+    if (!accountFor(body, account, failure))
+        return failure;
+    return {200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
+                  {"users", {userInfo(account)}}}};
+}
+
+AuthService::Reply AuthService::remove(const json& body) {
+    Account account;
+    Reply failure;
+    if (!accountFor(body, account, failure))
+        return failure;
+    {
+        std::lock_guard lock(mutex_);
+        run(db_, "DELETE FROM accounts WHERE localId = ?1", {account.localId});
+        run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {account.localId});
+        run(db_, "DELETE FROM oobCodes WHERE localId = ?1", {account.localId});
+        accounts_.erase(account.localId);
+        if (!account.email.empty())
+            byEmail_.erase(account.email);
+    }
+    if (onAccountDeleted)
+        onAccountDeleted(account.localId);
+    if (onTokensRevoked)
+        onTokensRevoked();
+    return {200, {{"kind", "identitytoolkit#DeleteAccountResponse"}}};
+}
+
+AuthService::Reply AuthService::refresh(const std::map<std::string, std::string>& fields) {
+    auto field = [&](const char* name) {
+        auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    std::string grant = field("grant_type");
+    std::string token = field("refresh_token");
+    if (grant.empty())
+        return error("MISSING_GRANT_TYPE");
+    if (grant != "refresh_token")
+        return error("INVALID_GRANT_TYPE");
+    if (token.empty())
+        return error("MISSING_REFRESH_TOKEN");
+    std::lock_guard lock(mutex_);
+    std::vector<std::vector<std::string>> rows;
+    run(db_, "SELECT localId FROM refreshTokens WHERE hash = ?1",
+        {Crypto::hex(Crypto::sha256(token))}, &rows);
+    if (rows.empty())
+        return error("INVALID_REFRESH_TOKEN");
+    auto it = accounts_.find(rows[0][0]);
+    if (it == accounts_.end())
+        return error("USER_NOT_FOUND");
+    if (it->second.disabled)
+        return error("USER_DISABLED");
+    std::string id = idToken(it->second);
+    return {200,
+            {{"expires_in", std::to_string(options_.tokenLifetimeSeconds)},
+             {"token_type", "Bearer"},
+             {"refresh_token", token},
+             {"id_token", id},
+             {"access_token", id},
+             {"user_id", it->first},
+             {"project_id", options_.projectId}}};
+}
+
+}  // namespace backend

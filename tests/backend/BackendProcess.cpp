@@ -1,0 +1,148 @@
+#include "BackendProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace backend::test {
+
+using nlohmann::json;
+
+BackendProcess::BackendProcess(std::vector<std::string> extraArgs)
+    : extraArgs_(std::move(extraArgs)) {
+    char pattern[] = "/tmp/tobrin-backend-test-XXXXXX";
+    if (mkdtemp(pattern))
+        dataDir_ = pattern;
+}
+
+BackendProcess::~BackendProcess() {
+    stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+}
+
+bool BackendProcess::start() {
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    std::vector<std::string> args = {TOBRIN_BACKEND_BIN, "--config", TOBRIN_BACKEND_CONFIG,
+                                     "--port", "0", "--data-dir", dataDir_, "--scrypt-cost",
+                                     "12"};
+    args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    char line[512];
+    port_ = 0;
+    if (in && fgets(line, sizeof line, in)) {
+        std::string text = line;
+        size_t colon = text.rfind(':');
+        if (text.find("listening on") != std::string::npos && colon != std::string::npos)
+            port_ = std::atoi(text.c_str() + colon + 1);
+    }
+    if (in)
+        fclose(in);
+    return port_ > 0;
+}
+
+void BackendProcess::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void BackendProcess::kill() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+httplib::Client BackendProcess::client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10, 0);
+    return c;
+}
+
+std::string Reply::header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+Reply Rest::read(const httplib::Result& res) {
+    Reply r;
+    if (!res)
+        return r;
+    r.status = res->status;
+    r.text = res->body;
+    r.headers = res->headers;
+    r.body = json::parse(res->body.empty() ? "null" : res->body, nullptr, false);
+    return r;
+}
+
+std::string Rest::q(const std::string& name, const std::string& value) {
+    return "&" + name + "=" + httplib::detail::encode_query_param(value);
+}
+
+Reply Rest::get(const std::string& path, const std::string& query,
+                const httplib::Headers& headers) {
+    return read(client_.Get(path + ".json?x=" + query.substr(0, 0) + query, headers));
+}
+
+Reply Rest::send(const std::string& method, const std::string& path, const json& body,
+                 const std::string& query, const httplib::Headers& headers) {
+    std::string url = path + ".json?" + query;
+    std::string text = body.dump();
+    if (method == "PUT")
+        return read(client_.Put(url, headers, text, "application/json"));
+    if (method == "PATCH")
+        return read(client_.Patch(url, headers, text, "application/json"));
+    if (method == "POST")
+        return read(client_.Post(url, headers, text, "application/json"));
+    return read(client_.Delete(url, headers));
+}
+
+Reply Rest::auth(const std::string& operation, const json& body) {
+    return read(client_.Post("/identitytoolkit.googleapis.com/v1/accounts:" + operation +
+                                 "?key=local",
+                             body.dump(), "application/json"));
+}
+
+Reply Rest::refresh(const std::string& form) {
+    return read(client_.Post("/securetoken.googleapis.com/v1/token?key=local", form,
+                             "application/x-www-form-urlencoded"));
+}
+
+Rest::Account Rest::anonymous() {
+    Reply r = auth("signUp", {{"returnSecureToken", true}});
+    return {r.body.value("localId", ""), r.body.value("idToken", ""),
+            r.body.value("refreshToken", "")};
+}
+
+Rest::Account Rest::emailAccount(const std::string& email, const std::string& password) {
+    Reply r = auth("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    return {r.body.value("localId", ""), r.body.value("idToken", ""),
+            r.body.value("refreshToken", "")};
+}
+
+}  // namespace backend::test
