@@ -18,7 +18,9 @@ const char friendsAdded[] = "friendsAdded";
 const char serverData[] = "serverData";
 const char emptyEntry[] = "Null";
 
-bool isOther(const Caller& caller, const std::string& uid) { return uid != caller.uid; }
+bool isOther(const Caller& caller, const std::string& uid) {
+    return uid != caller.uid;
+}
 
 // Another player's node as a reader sees it: the game record without e-mail and the social
 // record.
@@ -112,8 +114,7 @@ bool friendChangeAllowed(const std::string& me, const std::string& owner, const 
         return false;
     if (!addedNow.empty()) {
         // Accepting needs the owner's request in my own pending list.
-        auto myPending = entries(
-            view.find(Path({users, me, socialData, friendsPending})));
+        auto myPending = entries(view.find(Path({users, me, socialData, friendsPending})));
         if (!myPending.count(owner))
             return false;
     }

@@ -3,8 +3,8 @@
 #include "backend/Crypto.h"
 #include "backend/ServerLog.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,8 +118,16 @@ bool AuthService::open(const std::string& file, const TokenSigner& signer, Optio
         "passwordUpdatedAt, validSince, tokenEpoch, disabled FROM accounts",
         {}, &rows);
     for (auto& r : rows) {
-        Account a{r[0], r[1], r[2], r[3], std::stoll(r[4]), std::stoll(r[5]), std::stoll(r[6]),
-                  std::stoll(r[7]), std::stoll(r[8]), r[9] == "1"};
+        Account a{r[0],
+                  r[1],
+                  r[2],
+                  r[3],
+                  std::stoll(r[4]),
+                  std::stoll(r[5]),
+                  std::stoll(r[6]),
+                  std::stoll(r[7]),
+                  std::stoll(r[8]),
+                  r[9] == "1"};
         if (!a.email.empty())
             byEmail_[a.email] = a.localId;
         accounts_[a.localId] = std::move(a);
@@ -130,17 +138,15 @@ bool AuthService::open(const std::string& file, const TokenSigner& signer, Optio
 }
 
 bool AuthService::save(const Account& a) {
-    return run(db_,
-               "INSERT OR REPLACE INTO accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-               {a.localId, a.email, a.passwordHash, a.displayName, std::to_string(a.createdAt),
-                std::to_string(a.lastLoginAt), std::to_string(a.passwordUpdatedAt),
-                std::to_string(a.validSince), std::to_string(a.tokenEpoch),
-                a.disabled ? "1" : "0"});
+    return run(
+        db_, "INSERT OR REPLACE INTO accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+        {a.localId, a.email, a.passwordHash, a.displayName, std::to_string(a.createdAt),
+         std::to_string(a.lastLoginAt), std::to_string(a.passwordUpdatedAt),
+         std::to_string(a.validSince), std::to_string(a.tokenEpoch), a.disabled ? "1" : "0"});
 }
 
 std::string AuthService::newId() {
-    static const char alphabet[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     for (;;) {
         std::string random = Crypto::randomBytes(localIdLength);
         std::string id;
@@ -349,8 +355,9 @@ AuthService::Reply AuthService::signIn(const json& body) {
         int64_t now = nowMs();
         if (f.count >= options_.maxFailedSignIns &&
             now - f.lastAt < int64_t(options_.lockoutSeconds) * 1000)
-            return error("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
-                         "temporarily disabled due to many failed login attempts.");
+            return error(
+                "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
+                "temporarily disabled due to many failed login attempts.");
         auto it = byEmail_.find(email);
         if (it != byEmail_.end()) {
             account = accounts_[it->second];
@@ -366,8 +373,8 @@ AuthService::Reply AuthService::signIn(const json& body) {
             f.count = 0;
         ++f.count;
         f.lastAt = now;
-        ServerLog::warning("sign-in refused for an e-mail account (" +
-                               std::to_string(f.count) + " failures in a row)");
+        ServerLog::warning("sign-in refused for an e-mail account (" + std::to_string(f.count) +
+                           " failures in a row)");
         return error("INVALID_LOGIN_CREDENTIALS");
     }
     failures_.erase(email);
@@ -483,8 +490,7 @@ AuthService::Reply AuthService::sendOobCode(const json& body) {
             if (!ok)
                 ServerLog::error("password reset: cannot write the mail to the outbox");
         } else {
-            ServerLog::error("password reset: cannot write to the outbox " +
-                                 options_.outboxDir);
+            ServerLog::error("password reset: cannot write to the outbox " + options_.outboxDir);
         }
     }
     return {200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}}};
@@ -537,8 +543,8 @@ AuthService::Reply AuthService::lookup(const json& body) {
     Reply failure;
     if (!accountFor(body, account, failure))
         return failure;
-    return {200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
-                  {"users", {userInfo(account)}}}};
+    return {200,
+            {{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", {userInfo(account)}}}};
 }
 
 AuthService::Reply AuthService::remove(const json& body) {

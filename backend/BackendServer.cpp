@@ -5,11 +5,11 @@
 #include "backend/Crypto.h"
 #include "backend/Database.h"
 #include "backend/RulesFile.h"
-#include "backend/TokenSigner.h"
 #include "backend/ServerLog.h"
+#include "backend/TokenSigner.h"
 
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,8 +31,8 @@ namespace {
 constexpr size_t maxBodyBytes = 256u << 20;
 constexpr size_t secretBytes = 32;
 
-const std::set<std::string> ignoredParameters = {"timeout", "writeSizeLimit", "format",
-                                                 "download", "ns", "x-http-method-override"};
+const std::set<std::string> ignoredParameters = {
+    "timeout", "writeSizeLimit", "format", "download", "ns", "x-http-method-override"};
 
 std::string errorBody(const std::string& message) {
     return "{\n  \"error\" : " + json(message).dump() + "\n}";
@@ -119,9 +119,15 @@ BackendServer::~BackendServer() {
         ::close(impl_->lockFd);
 }
 
-bool BackendServer::start() { return impl_->start(); }
-int BackendServer::port() const { return impl_->port; }
-Database& BackendServer::database() { return impl_->database; }
+bool BackendServer::start() {
+    return impl_->start();
+}
+int BackendServer::port() const {
+    return impl_->port;
+}
+Database& BackendServer::database() {
+    return impl_->database;
+}
 
 void BackendServer::run() {
     if (impl_->port > 0)
@@ -156,7 +162,7 @@ bool BackendServer::Impl::start() {
     const BackendSettings& s = settings;
     if (!lockDataDir(s.dataDir, lockFd)) {
         ServerLog::error("data folder " + s.dataDir +
-                             " cannot be opened or is in use by another server");
+                         " cannot be opened or is in use by another server");
         return false;
     }
     if (!signer.openKeyFile(s.signingKeyPath()))
@@ -170,8 +176,7 @@ bool BackendServer::Impl::start() {
         return false;
     if (s.rulesFile.empty())
         ServerLog::warning("no rules file: every query by child or value will be refused");
-    if (!database.open((fs::path(s.dataDir) / "database.sqlite").string(),
-                       rules.fixedIndexes()))
+    if (!database.open((fs::path(s.dataDir) / "database.sqlite").string(), rules.fixedIndexes()))
         return false;
     std::string outbox = (fs::path(s.dataDir) / "outbox").string();
     std::error_code ec;
@@ -204,9 +209,8 @@ bool BackendServer::Impl::start() {
     http.set_payload_max_length(maxBodyBytes);
     http.set_keep_alive_max_count(100000);
     routes();
-    port = s.port == 0 ? http.bind_to_any_port(s.host) : (http.bind_to_port(s.host, s.port)
-                                                               ? s.port
-                                                               : -1);
+    port = s.port == 0 ? http.bind_to_any_port(s.host)
+                       : (http.bind_to_port(s.host, s.port) ? s.port : -1);
     if (port <= 0) {
         ServerLog::error("cannot listen on " + s.host + ":" + std::to_string(s.port));
         return false;
@@ -228,8 +232,7 @@ void BackendServer::Impl::wakeStreams(bool authChanged, bool stopping) {
 
 bool BackendServer::Impl::checkApiKey(const httplib::Request& req, httplib::Response& res) {
     if (!req.has_param("key")) {
-        auto r = AuthService::error(
-            "The request is missing a valid API key.", 403);
+        auto r = AuthService::error("The request is missing a valid API key.", 403);
         res.status = r.status;
         res.set_content(r.body.dump(), "application/json");
         return false;
@@ -254,9 +257,8 @@ void BackendServer::Impl::routes() {
         if (!checkApiKey(req, res))
             return;
         json body = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
-        AuthService::Reply reply = body.is_discarded()
-                                       ? AuthService::error("INVALID_JSON_PAYLOAD")
-                                       : auth.handle(req.matches[2], body);
+        AuthService::Reply reply = body.is_discarded() ? AuthService::error("INVALID_JSON_PAYLOAD")
+                                                       : auth.handle(req.matches[2], body);
         res.status = reply.status;
         res.set_content(reply.body.dump(), "application/json; charset=utf-8");
     };

@@ -54,13 +54,14 @@ bool Database::open(const std::string& file, std::vector<IndexSpec> indexes) {
         std::optional<Query> order = Query::parse(params, error);
         if (!order) {
             ServerLog::warning("index " + spec.name + " at " + spec.location.toString() +
-                                   " ignored: " + error);
+                               " ignored: " + error);
             continue;
         }
-        auto index = std::make_unique<Index>(Index{spec.location, *order,
-                                                   std::set<OrderEntry, OrderEntryLess>(
-                                                       OrderEntryLess{false}),
-                                                   {}});
+        auto index = std::make_unique<Index>(
+            Index{spec.location,
+                  *order,
+                  std::set<OrderEntry, OrderEntryLess>(OrderEntryLess{false}),
+                  {}});
         rebuild(*index);
         indexes_.push_back(std::move(index));
     }
@@ -85,7 +86,9 @@ const json* Database::findLocked(const Path& path) const {
     return at->is_null() ? nullptr : at;
 }
 
-const json* Database::View::find(const Path& path) const { return db_.findLocked(path); }
+const json* Database::View::find(const Path& path) const {
+    return db_.findLocked(path);
+}
 
 std::vector<std::string> Database::View::select(const Path& location, const Query& query) const {
     for (const auto& index : db_.indexes_) {

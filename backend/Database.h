@@ -43,8 +43,8 @@ public:
     struct WriteResult {
         Outcome outcome = Outcome::Done;
         std::string error;
-        nlohmann::json body;     // echo, push name, or the current value on a failed condition
-        std::string etag;        // of the value now at the path
+        nlohmann::json body;  // echo, push name, or the current value on a failed condition
+        std::string etag;     // of the value now at the path
     };
 
     // A consistent read-only look at the tree, holding the shared lock while alive.

@@ -34,8 +34,9 @@ std::optional<Path> Path::parse(std::string_view text, std::string* error) {
         if (!key.empty()) {
             if (!validKey(key)) {
                 if (error)
-                    *error = "Invalid path: keys must be non-empty, at most 768 bytes, and not "
-                             "contain '.', '#', '$', '[', ']', '/' or control characters";
+                    *error =
+                        "Invalid path: keys must be non-empty, at most 768 bytes, and not "
+                        "contain '.', '#', '$', '[', ']', '/' or control characters";
                 return std::nullopt;
             }
             segments.emplace_back(key);

@@ -18,8 +18,7 @@ const nlohmann::json* childAt(const nlohmann::json& node, const Path& path) {
     return at;
 }
 
-std::optional<size_t> parseLimit(const std::string& text, std::string& error,
-                                 const char* name) {
+std::optional<size_t> parseLimit(const std::string& text, std::string& error, const char* name) {
     size_t value = 0;
     if (text.empty() || text.size() > 9 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -233,6 +232,8 @@ std::vector<std::string> Query::select(const std::vector<OrderEntry>& sorted) co
     return keys;
 }
 
-std::string Query::describe() const { return text_; }
+std::string Query::describe() const {
+    return text_;
+}
 
 }  // namespace backend

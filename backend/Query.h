@@ -50,8 +50,7 @@ private:
         SortValue value;
         std::optional<std::string> key;
     };
-    static std::optional<Bound> parseBound(const std::string& text, bool byKey,
-                                           std::string& error);
+    static std::optional<Bound> parseBound(const std::string& text, bool byKey, std::string& error);
 
     Order order_ = Order::Key;
     Path child_;

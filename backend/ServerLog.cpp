@@ -11,7 +11,9 @@ std::atomic<bool> quiet{false};
 std::mutex outputMutex;
 }  // namespace
 
-void ServerLog::setQuiet(bool q) { quiet = q; }
+void ServerLog::setQuiet(bool q) {
+    quiet = q;
+}
 
 std::string ServerLog::redact(std::string_view text) {
     static const std::regex query(

@@ -42,7 +42,7 @@ bool TokenSigner::openKeyFile(const std::string& file) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077)) {
         ServerLog::warning("signing key: " + file +
-                               " was readable by others; restricting it to its owner");
+                           " was readable by others; restricting it to its owner");
         ::fchmod(fd, 0600);
     }
     std::string text(256, '\0');

@@ -8,7 +8,9 @@ namespace backend {
 
 using nlohmann::json;
 
-TreeStore::~TreeStore() { close(); }
+TreeStore::~TreeStore() {
+    close();
+}
 
 void TreeStore::close() {
     for (sqlite3_stmt** s : {&deleteExact_, &deleteRange_, &insert_}) {
@@ -49,8 +51,9 @@ bool TreeStore::open(const std::string& file) {
     // WAL with full sync: a committed transaction survives a crash of the process or the
     // machine.
     return exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=FULL") &&
-           exec("CREATE TABLE IF NOT EXISTS nodes (path TEXT PRIMARY KEY, value TEXT NOT NULL)"
-                " WITHOUT ROWID") &&
+           exec(
+               "CREATE TABLE IF NOT EXISTS nodes (path TEXT PRIMARY KEY, value TEXT NOT NULL)"
+               " WITHOUT ROWID") &&
            prepare(&deleteExact_, "DELETE FROM nodes WHERE path = ?1") &&
            prepare(&deleteRange_, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2") &&
            prepare(&insert_, "INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");

@@ -32,9 +32,8 @@ public:
     bool open(const BackendSettings& settings) {
         if (BackendServer::lockDataDir(settings.dataDir, lockFd_)) {
             direct_ = std::make_unique<Database>();
-            return direct_->open((std::filesystem::path(settings.dataDir) / "database.sqlite")
-                                     .string(),
-                                 {});
+            return direct_->open(
+                (std::filesystem::path(settings.dataDir) / "database.sqlite").string(), {});
         }
         std::ifstream in(std::filesystem::path(settings.dataDir) / "server.json");
         json where = json::parse(in, nullptr, false);
@@ -81,11 +80,10 @@ public:
                 std::cerr << "tobrin-backend: " << r.error << "\n";
             return r.outcome == Database::Outcome::Done;
         }
-        httplib::Result res = method == "PUT"     ? client_->Put(url(path), body.dump(),
-                                                                 "application/json")
-                              : method == "PATCH" ? client_->Patch(url(path), body.dump(),
-                                                                   "application/json")
-                                                  : client_->Delete(url(path));
+        httplib::Result res =
+            method == "PUT"     ? client_->Put(url(path), body.dump(), "application/json")
+            : method == "PATCH" ? client_->Patch(url(path), body.dump(), "application/json")
+                                : client_->Delete(url(path));
         return res && res->status == 200 ? true : report(res);
     }
 
@@ -158,8 +156,7 @@ int runCommand(const BackendSettings& settings, const std::vector<std::string>& 
     if (words.size() && (command == "get" || command == "set" || command == "update" ||
                          command == "delete" || command == "new-week"))
         return 2;
-    std::cerr << "tobrin-backend: unknown command " << command << "\n"
-              << BackendSettings::usage();
+    std::cerr << "tobrin-backend: unknown command " << command << "\n" << BackendSettings::usage();
     return 2;
 }
 

@@ -29,9 +29,9 @@ bool BackendProcess::start() {
     int out[2];
     if (pipe(out) != 0)
         return false;
-    std::vector<std::string> args = {TOBRIN_BACKEND_BIN, "--config", TOBRIN_BACKEND_CONFIG,
-                                     "--port", "0", "--data-dir", dataDir_, "--scrypt-cost",
-                                     "12"};
+    std::vector<std::string> args = {
+        TOBRIN_BACKEND_BIN, "--config", TOBRIN_BACKEND_CONFIG, "--port", "0",
+        "--data-dir",       dataDir_,   "--scrypt-cost",       "12"};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -106,7 +106,7 @@ std::string Rest::q(const std::string& name, const std::string& value) {
 
 Reply Rest::get(const std::string& path, const std::string& query,
                 const httplib::Headers& headers) {
-    return read(client_.Get(path + ".json?x=" + query.substr(0, 0) + query, headers));
+    return read(client_.Get(path + ".json?" + query, headers));
 }
 
 Reply Rest::send(const std::string& method, const std::string& path, const json& body,
@@ -123,9 +123,9 @@ Reply Rest::send(const std::string& method, const std::string& path, const json&
 }
 
 Reply Rest::auth(const std::string& operation, const json& body) {
-    return read(client_.Post("/identitytoolkit.googleapis.com/v1/accounts:" + operation +
-                                 "?key=local",
-                             body.dump(), "application/json"));
+    return read(
+        client_.Post("/identitytoolkit.googleapis.com/v1/accounts:" + operation + "?key=local",
+                     body.dump(), "application/json"));
 }
 
 Reply Rest::refresh(const std::string& form) {
@@ -140,7 +140,8 @@ Rest::Account Rest::anonymous() {
 }
 
 Rest::Account Rest::emailAccount(const std::string& email, const std::string& password) {
-    Reply r = auth("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    Reply r =
+        auth("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
     return {r.body.value("localId", ""), r.body.value("idToken", ""),
             r.body.value("refreshToken", "")};
 }
