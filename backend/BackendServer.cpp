@@ -207,6 +207,8 @@ bool BackendServer::Impl::start() {
     }
     http.new_task_queue = [n = s.threads] { return new httplib::ThreadPool(n); };
     http.set_payload_max_length(maxBodyBytes);
+    // Small JSON answers go out at once instead of waiting on delayed acknowledgements.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
     routes();
     port = s.port == 0 ? http.bind_to_any_port(s.host)
