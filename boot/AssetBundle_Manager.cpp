@@ -32,6 +32,28 @@ bool AssetBundle_Manager::met(float threshold) const {
     return GetPercent(threshold) <= static_cast<float>(memory());
 }
 
+platform::Routine AssetBundle_Manager::LoadExampleBundle(std::string labelName) {
+    if (!store || !canLoadAssetBundle || GetBundle(labelName))
+        co_return;
+    auto request = store->openAsync(labelName);
+    co_await platform::wait::until([&request] { return request->isDone(); });
+}
+
+platform::Bundle* AssetBundle_Manager::GetBundle(const std::string& labelName) const {
+    return store ? store->get(labelName) : nullptr;
+}
+
+void AssetBundle_Manager::UnloadAssetBundle(const std::string& labelName) {
+    if (store && canUnloadAssetBundle)
+        store->unload(labelName);
+}
+
+platform::TemplateAsset* AssetBundle_Manager::Load_GameObject_FromBundle(
+    const std::string& name, const std::string& bundle) const {
+    platform::Bundle* b = GetBundle(bundle);
+    return b ? b->load<platform::TemplateAsset>(name) : nullptr;
+}
+
 int32_t AssetBundle_Manager::GetDeviceQuality() const {
     switch (DataManager::GetDevice()) {
         case DataManager::Device::Android:

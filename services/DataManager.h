@@ -26,6 +26,7 @@ public:
     UserData firebaseGameData;
     SocialData firebaseSocialData;
     DailyRewardData firebaseDailyRewardData;
+    bool forceTutorial = false;  // the next run plays the tutorial (set by the first sign-in)
 
     void awake() override;
     void load(const nlohmann::json& data) override;

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/SingleInstance.h"
+
+namespace tobrin {
+
+// The music. For now it only counts what the run asks for; playback arrives with the sound.
+class MusicManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(MusicManager, platform::Component)
+
+    static inline platform::Ref<MusicManager> instance;
+
+    int gameMusicPicks = 0;
+    int regularCalls = 0;
+
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater);
+    }
+    void RandomizeGameMusic() { ++gameMusicPicks; }
+    void MusicReguar() { ++regularCalls; }
+};
+
+}  // namespace tobrin

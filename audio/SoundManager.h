@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/SingleInstance.h"
+
+namespace tobrin {
+
+// Sound effects and voices. For now it only records the voices asked for.
+class SoundManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(SoundManager, platform::Component)
+
+    static inline platform::Ref<SoundManager> instance;
+
+    std::vector<std::string> voicesPlayed;
+
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater);
+    }
+    void PlayVoice(const std::string& voiceName, const std::string& character, bool random) {
+        (void)random;
+        voicesPlayed.push_back(character + ":" + voiceName);
+    }
+};
+
+}  // namespace tobrin

@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/Animator.h"
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace tobrin {
+
+// Makes the hero (and the friend) look back over the shoulder at a run's restart.
+class AnimIntroTobrin : public platform::Component {
+public:
+    PLATFORM_COMPONENT(AnimIntroTobrin, platform::Component)
+
+    static inline platform::Ref<AnimIntroTobrin> instance;
+
+    platform::Ref<platform::Animator> anim;  // the runner's first animation controller
+    int lookBacks = 0;
+
+    void awake() override { instance = this; }
+    void LookBack();
+};
+
+}  // namespace tobrin

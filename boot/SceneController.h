@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace tobrin {
+
+// The scene controller. For now: the fader's two one-second routines and the loading bar's
+// value; scene switching behind the fade arrives with the scene transitions.
+class SceneController : public platform::Component {
+public:
+    PLATFORM_COMPONENT(SceneController, platform::Component)
+
+    static inline platform::Ref<SceneController> instance;
+
+    static constexpr float kFadeSeconds = 1.0f;
+
+    bool dark = false;  // the fader covers the screen
+    float sliderValue = 0;
+    bool sliderShown = false;
+    std::string sliderText;
+
+    void awake() override;
+
+    platform::Routine FadeIn();
+    platform::Routine FadeOut();
+    void UpdateLoadSlider(float value, const std::string& textCode) {
+        sliderValue = value;
+        sliderText = textCode;
+    }
+    void LoadSliderState(bool active) { sliderShown = active; }
+};
+
+}  // namespace tobrin

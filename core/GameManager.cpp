@@ -1,0 +1,652 @@
+#include "core/GameManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "boot/AnimIntroTobrin.h"
+#include "boot/AssetBundle_Manager.h"
+#include "boot/SceneController.h"
+#include "core/CameraGroupTrack.h"
+#include "core/FrameTrace.h"
+#include "core/Shake.h"
+#include "core/Sign.h"
+#include "economy/AdvertManager.h"
+#include "enemies/HordeInfo.h"
+#include "enemies/Zombie.h"
+#include "level/Block.h"
+#include "level/BlockManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SingleInstance.h"
+#include "platform/Template.h"
+#include "player/InputFrame_Manager.h"
+#include "player/PlayerController.h"
+#include "player/TobrinFollower_Friend.h"
+#include "powerups/PowerUpManager.h"
+#include "services/DataManager.h"
+#include "tools/Cheats_Manager.h"
+#include "tools/TutorialManager.h"
+#include "ui/HUD_Manager.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+
+const char* const kMainMenus[] = {"Credits Menu",     "Options Menu",      "Store Menu",
+                                  "Leaderboard Menu", "Achievements Menu", "Profile Menu",
+                                  "Mini Panel",       "Main Menu - Panel", "Main Menu - Fade",
+                                  "Friends Menu",     "Daily Reward Menu", "OWO Menu"};
+const char* const kRunMenus[] = {"Game HUD", "Pause Menu", "Game Over Menu", "Revive Menu",
+                                 "Simple Shop Menu"};
+const char* const kSideZones[] = {"park", "cemetery", "industrial", "military"};
+
+HUD_Manager* hud() {
+    return HUD_Manager::instance.get();
+}
+AssetBundle_Manager* bundles() {
+    return AssetBundle_Manager::instance.get();
+}
+SceneController* scenes() {
+    return SceneController::instance.get();
+}
+
+void slider(float value, const std::string& text) {
+    if (SceneController* sc = scenes())
+        sc->UpdateLoadSlider(value, text);
+}
+
+void menuState(const char* menu, bool open) {
+    if (HUD_Manager* h = hud())
+        h->SetState(menu, open);
+}
+
+bool keepAllZones() {
+    return bundles() && bundles()->keepAllGameZonesLoaded;
+}
+
+}  // namespace
+
+void GameManager::awake() {
+    if (!SceneController::instance) {
+        // The game scene was opened on its own: bring the long-lived managers up first.
+        Log::warning("GameManager: no scene controller, loading \"Persistent\"");
+        if (SceneRegistry::has("Persistent"))
+            Engine::current()->scenes().loadScene("Persistent");
+        return;
+    }
+    claimInstance(instance, this, InstancePolicy::KeepFirst);
+    source = gameObject()->getComponent<AudioSource>();
+    initialPlayerAcceleration = playerAcceleration;
+    initialPlayerVelocity = currentVelocityH;
+    resolveReferences();
+}
+
+void GameManager::load(const nlohmann::json& d) {
+    Component::load(d);
+    auto num = [&d](const char* key, float& field) { field = d.value(key, field); };
+    auto flag = [&d](const char* key, bool& field) { field = d.value(key, field); };
+    flag("enableWeeklyRun", enableWeeklyRun);
+    flag("enableReviveTimer", enableReviveTimer);
+    flag("showBlockHistorial", showBlockHistorial);
+    flag("zombieLoopUpdate", zombieLoopUpdate);
+    flag("enableWeeklyRunAutomaticRecord", enableWeeklyRunAutomaticRecord);
+    flag("forceCheats", forceCheats);
+    flag("autoZoneChange", autoZoneChange);
+    num("complexSpawnCooldown", complexSpawnCooldown);
+    num("minComplexSpawnDistance", minComplexSpawnDistance);
+    num("walkerZombiePercent", walkerZombiePercent);
+    num("minPushScaling", minPushScaling);
+    num("maxPushScaling", maxPushScaling);
+    num("pushScalingTimeModifier", pushScalingTimeModifier);
+    num("playerSpeedRecuperationMultipier", playerSpeedRecuperationMultipier);
+    num("currentVelocityH", currentVelocityH);
+    num("playerAcceleration", playerAcceleration);
+    num("maxPlayerVelocity", maxPlayerVelocity);
+    num("incrementalTimeSpeed", incrementalTimeSpeed);
+    num("recoverMultiplier", recoverMultiplier);
+    num("minGemSpawnMeters", minGemSpawnMeters);
+    num("gemSpawnMargin", gemSpawnMargin);
+    num("minBlockRemoveDistance", minBlockRemoveDistance);
+    num("minZombieSpawnDistance", minZombieSpawnDistance);
+    if (d.contains("enemyLayer"))
+        enemyLayer = LayerMask::fromJson(d["enemyLayer"], enemyLayer);
+    pending_ = d;
+}
+
+void GameManager::resolveReferences() {
+    auto find = [this](const char* key) -> GameObject* {
+        if (!pending_.contains(key))
+            return nullptr;
+        const std::string path = pending_[key].get<std::string>();
+        GameObject* g = GameObject::find(path);
+        if (!g)
+            Log::warning("GameManager: no object \"" + path + "\" for " + key);
+        return g;
+    };
+    if (GameObject* g = find("cameraGroup"))
+        cameraGroup = g->getComponent<CameraGroupTrack>();
+    if (GameObject* g = find("camShake"))
+        camShake = g->getComponent<Shake>();
+    if (GameObject* g = find("cameraAnim"))
+        cameraAnim = g->getComponent<Animator>();
+    if (GameObject* g = find("sun")) {
+        sun = g->getComponent<Light>();
+        if (sun)
+            defaultSunValue = sun->intensity;
+    }
+    deadZone = find("deadZone");
+    deadZonePoint = find("deadZonePoint");
+    startCameraGroupPos = find("startCameraGroupPos");
+    pending_ = nullptr;
+}
+
+// ---- The frame ----
+
+void GameManager::update() {
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->Step();
+    if (InputFrame_Manager* input = InputFrame_Manager::instance.get())
+        input->InputUpdate();
+    CheckPlayerPosition();
+    IncrementGameVelocity();
+    if (!inGame)
+        return;
+    UpdateMeters();
+    CheckZoneChange();
+    if (currentComplexSpawnTimer > 0)
+        currentComplexSpawnTimer -= Time::deltaTime();
+    else if (currentComplexSpawnTimer != 0)
+        currentComplexSpawnTimer = 0;
+    if (zombieLoopUpdate)
+        for (GameObject* z : GameObject::findAllWithTag("Zombie"))
+            if (Zombie* zombie = z->getComponent<Zombie>())
+                zombie->Zombie_Update();
+}
+
+void GameManager::lateUpdate() {
+    FrameTrace::note("CameraGroupTrack.ThisUpdate");
+    if (CameraGroupTrack* group = cameraGroup.get())
+        group->ThisUpdate();
+}
+
+// ---- Starting a run ----
+
+void GameManager::CallLoadGameProcess() {
+    startRoutine(LoadGameProcess());
+}
+
+Routine GameManager::LoadGameProcess() {
+    menuState("Main Menu - Panel", false);
+    menuState("Main Menu - Fade", false);
+    AssetBundle_Manager* abm = bundles();
+    const bool noneLevel =
+        abm && abm->bundleLoadLevel == AssetBundle_Manager::BundleLoadLevel::None;
+    if (!keepAllZones() && !noneLevel) {
+        co_await wait::realSeconds(0.2f);
+    } else if (SceneController* sc = scenes()) {
+        co_await sc->FadeIn();
+        sc->LoadSliderState(true);
+    }
+    if (HUD_Manager* h = hud())
+        for (const char* menu : kMainMenus)
+            h->DestroyMenu(menu);
+    slider(0.1f, "");
+    if (abm)
+        abm->UnloadAssetBundle("menu");
+    slider(0.2f, "");
+    if (abm)
+        co_await abm->LoadExampleBundle("game");
+    slider(0.35f, "");
+    if (keepAllZones()) {
+        if (abm)
+            co_await abm->LoadExampleBundle("city");
+        slider(0.45f, "");
+        if (!TutorialManager::Playing())
+            co_await LoadAllZoneBundles();
+    }
+    if (HUD_Manager* h = hud()) {
+        for (const char* menu : kRunMenus)
+            h->CreateMenu(menu, "game");
+        for (const char* menu : {"Game HUD", "Pause Menu", "Revive Menu", "Simple Shop Menu"})
+            h->SetState(menu, false);
+    }
+    DataManager* data = DataManager::instance.get();
+    if (keepAllZones() || noneLevel) {
+        slider(1, "");
+        co_await wait::realSeconds(0.05f);
+        if (SceneController* sc = scenes())
+            sc->LoadSliderState(false);
+        if (data)
+            data->forceTutorial = false;
+        if (SceneController* sc = scenes())
+            co_await sc->FadeOut();
+    } else if (data && data->forceTutorial) {
+        data->forceTutorial = false;
+        if (SceneController* sc = scenes())
+            co_await sc->FadeOut();
+    }
+    CreateHorde();
+    HordeCam();
+    if (MusicManager* m = MusicManager::instance.get())
+        m->RandomizeGameMusic();
+    if (data && data->localData.playTutorial) {
+        if (TutorialManager* t = TutorialManager::instance.get())
+            t->Call_StartTutorial();
+        if (BlockManager* b = BlockManager::instance.get())
+            b->RestartBlockGenerator();
+    }
+    StartGame();
+}
+
+Routine GameManager::LoadAllZoneBundles() {
+    BlockManager* blocks = BlockManager::instance.get();
+    AssetBundle_Manager* abm = bundles();
+    if (!blocks || !abm)
+        co_return;
+    const std::vector<std::string> levels = blocks->blockLevels;
+    const size_t n = levels.size();
+    for (size_t i = 0; i < n; ++i) {
+        co_await abm->LoadExampleBundle(levels[i]);
+        slider(static_cast<float>(i) / static_cast<float>(n), "Loading " + levels[i]);
+    }
+}
+
+void GameManager::CreateHorde() {
+    if (HordeInfo* old = HordeInfo::instance.get())
+        GameObject::destroy(old->gameObject());
+    CameraGroupTrack* group = cameraGroup.get();
+    TemplateAsset* t = hordePrefab.get();
+    if (!group || !t) {
+        Log::warning("CreateHorde: no camera group or horde template");
+        return;
+    }
+    GameObject* horde = Templates::instantiate(t->data);
+    if (!horde)
+        return;
+    group->horde = horde;
+    group->hordeStartPos = horde->transform().position();
+    if (GameObject* first = horde->child(0))
+        if (GameObject* dust = first->findChild("Massive_Zombies_Dut"))
+            group->effect = dust->getComponent<ParticleSystem>();
+    if (HordeInfo* info = horde->getComponent<HordeInfo>()) {
+        HordeInfo::instance = info;
+        info->Randomize();
+    }
+}
+
+void GameManager::HordeCam() {
+    if (Animator* a = cameraAnim.get())
+        a->setTrigger("Horde");
+}
+
+void GameManager::StartGame() {
+    Time::setTimeScale(1);
+    startRoutine(StartGameVoice());
+    PlayerController* runner = playerRunner.get();
+    if (runner)
+        runner->audioListenerEnabled = true;
+    HUD_Manager* h = hud();
+    if (h)
+        h->distanceText = Digits4(0);
+    if (runner)
+        runner->UpdateControlsHUD();
+    if (h)
+        h->pauseButtonInteractable = false;
+    stats = Stats();
+    if (runner && runner->rb)
+        runner->rb->setSimulated(true);
+    if (AdvertManager* ads = AdvertManager::instance.get())
+        ads->watchVideoComplete = false;
+    for (GameObject* g : GameObject::findAllWithTag("Sign"))
+        if (Sign* s = g->getComponent<Sign>())
+            s->ResetOverlap();
+    menuState("Game Over Menu", false);
+    menuState("Game HUD", true);
+    canRevive = true;
+    currentPushScaling = minPushScaling;
+    nextGemSpawn = 0;
+    currentComplexSpawnTimer = 0;
+    TakeCoin(0);
+    TakeGem(0);
+    CameraGroupTrack* group = cameraGroup.get();
+    if (group && group->effect && !group->effect->isPlaying())
+        group->effect->play();
+    if (Shake* shake = camShake.get())
+        shake->Call_MoveTo(true, 1);
+    startRoutine(MovementStartWait());
+    if (BlockManager* b = BlockManager::instance.get())
+        b->endZoneDistance = b->zoneLength;
+    if (MusicManager* m = MusicManager::instance.get())
+        m->MusicReguar();
+    startRoutine(UpdateMaxDistanceSign());
+    if (Cheats_Manager* c = Cheats_Manager::instance.get(); c && c->hasCheated && !c->cheatsActive)
+        c->hasCheated = false;
+    if (PowerUpManager* p = PowerUpManager::instance.get()) {
+        p->itemsInScene.clear();
+        p->itemsOnCooldown.clear();
+        p->usedPowerUps.clear();
+    }
+    if (HordeInfo* info = HordeInfo::instance.get())
+        info->CallTimers();
+    usedPowerUp = false;
+}
+
+Routine GameManager::StartGameVoice() {
+    co_await wait::seconds(1);
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlayVoice("Comenzar Partida", "Tobrin", false);
+}
+
+Routine GameManager::MovementStartWait() {
+    hordeZombieJumpAnim = false;
+    CameraGroupTrack* group = cameraGroup.get();
+    if (group) {
+        if (GameObject* horde = group->horde.get())
+            horde->transform().setPosition(group->hordeStartPos);
+        group->hordeAcceleration = initialPlayerAcceleration - kHordeStartSlower;
+        group->hordeVelocity = initialPlayerVelocity - kHordeStartSlower;
+        group->hordeSpeedMultiplier = 1;
+        group->hordeInRange = false;
+    }
+    co_await wait::realSeconds(0.4f);
+    menuState("Game HUD", true);
+    if (!TutorialManager::Playing())
+        if (HUD_Manager* h = hud())
+            h->SetHudTrigger("ReadyStart");
+    co_await wait::until([this] { return !cameraGroup || cameraGroup->hordeInRange; });
+    group = cameraGroup.get();
+    if (!group)
+        co_return;
+    if (TobrinFollower_Friend* f = currentFriend.get()) {
+        f->lerpToTobrin = true;
+        startRoutine(FriendPositionSet());
+    }
+    startRoutine(TobrinPositionSet());
+    currentVelocityH = initialPlayerVelocity;
+    group->cameraVelocity = initialPlayerVelocity;
+    playerAcceleration = initialPlayerAcceleration;
+    group->cameraAcceleration = initialPlayerAcceleration;
+    inGame = true;
+    runStartFrame = Time::frameCount();
+    Log::info("run started at frame " + std::to_string(runStartFrame));
+    if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer) {
+        GameObject* container = b->blockContainer.get();
+        for (size_t i = 2; i < container->childCount(); ++i)
+            if (Block* block = container->child(i)->getComponent<Block>()) {
+                block->GenerateCoins(0);
+                block->GenerateZombies(0);
+            }
+    }
+    InputFrame_Manager* input = InputFrame_Manager::instance.get();
+    if (weeklyRun && enableWeeklyRunAutomaticRecord && input) {
+        if (!input->recordedInputs.empty())
+            input->PlayRecording();
+        else
+            input->StartRecording();
+    }
+    if (HUD_Manager* h = hud())
+        h->pauseButtonInteractable = true;
+}
+
+Routine GameManager::depthMove(Ref<GameObject> who, float finalDepth, bool friendCompanion) {
+    co_await wait::seconds(1);
+    if (!who)
+        co_return;
+    const float z0 = who->transform().position().z;
+    float remaining = kDepthMoveSeconds;
+    while (remaining > 0) {
+        if (!who)
+            co_return;
+        if (!inGame) {
+            if (friendCompanion) {
+                if (CameraGroupTrack* g = cameraGroup.get(); g && g->friendSpawnPosition)
+                    who->transform().setPosition(g->friendSpawnPosition->transform().position());
+            } else {
+                who->transform().setPosition(startPlayerPos);
+            }
+            co_return;
+        }
+        const float t = remaining / kDepthMoveSeconds;
+        const Vec3 p = who->transform().position();
+        who->transform().setPosition({p.x, p.y, z0 * t + finalDepth * (1 - t)});
+        co_await wait::nextFrame();
+        remaining -= Time::deltaTime();
+    }
+}
+
+Routine GameManager::TobrinPositionSet() {
+    co_await depthMove(
+        playerRunner ? Ref<GameObject>(playerRunner->gameObject()) : Ref<GameObject>(),
+        kRunnerFinalDepth, false);
+}
+
+Routine GameManager::FriendPositionSet() {
+    co_await depthMove(
+        currentFriend ? Ref<GameObject>(currentFriend->gameObject()) : Ref<GameObject>(),
+        kFriendFinalDepth, true);
+}
+
+// ---- Pause and restart ----
+
+void GameManager::PauseGame() {
+    pauseState = !pauseState;
+    menuState("Pause Menu", pauseState);
+    if (pauseState)
+        Time::setTimeScale(0);
+    else if (inGame)
+        startRoutine(PauseRemove());
+    else
+        Time::setTimeScale(1);
+}
+
+Routine GameManager::PauseRemove() {
+    if (HUD_Manager* h = hud()) {
+        h->playButtonContainerShown = true;
+        h->reviveVideoContainerShown = false;
+        h->playButtonInteractable = true;
+    }
+    co_await wait::until([] { return Time::timeScale() != 0; });  // the Play button sets it to 1
+    if (HUD_Manager* h = hud()) {
+        h->playButtonContainerShown = false;
+        h->playButtonInteractable = false;
+    }
+}
+
+void GameManager::PauseButtonState(bool state) {
+    if (HUD_Manager* h = hud())
+        h->restartButtonsInteractable = state;
+}
+
+void GameManager::RestartGame() {
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->LoseAllPowerUps();
+    if (HUD_Manager* h = hud())
+        h->pauseButtonInteractable = false;
+    inGame = false;
+    currentVelocityH = 0;
+    playerAcceleration = 0;
+    if (CameraGroupTrack* g = cameraGroup.get()) {
+        g->cameraAcceleration = 0;
+        g->cameraVelocity = 0;
+    }
+    startRoutine(RestartGameCo());
+}
+
+Routine GameManager::RestartGameCo() {
+    TutorialManager* tutorial = TutorialManager::instance.get();
+    const bool wasTutorial = tutorial && tutorial->playingTutorial;
+    if (wasTutorial)
+        tutorial->tutorialPhase = TutorialManager::TutorialPhase::ForceEnd;
+    if (SceneController* sc = scenes())
+        co_await sc->FadeIn();
+    if (Light* s = sun.get())
+        s->intensity = defaultSunValue;
+    stats = Stats();
+    TakeCoin(0);
+    TakeGem(0);
+    if (!keepAllZones())
+        if (AssetBundle_Manager* abm = bundles()) {
+            for (const char* zone : kSideZones)
+                abm->UnloadAssetBundle(zone);
+            co_await abm->LoadExampleBundle("city");
+        }
+    menuState("Game HUD", false);
+    ResetGameScene();
+    if (MusicManager* m = MusicManager::instance.get())
+        m->RandomizeGameMusic();
+    menuState("Game Over Menu", false);
+    if (pauseState)
+        PauseGame();
+    Time::setTimeScale(0);
+    if (!wasTutorial)
+        RandomInterstitial();
+    if (Shake* shake = camShake.get())
+        shake->Call_MoveTo(false, 1);
+    if (HUD_Manager* h = hud())
+        h->distanceText = Digits4(0);
+    if (SceneController* sc = scenes())
+        co_await sc->FadeOut();
+    menuState("Game HUD", true);
+    if (HUD_Manager* h = hud()) {
+        h->playButtonContainerShown = true;
+        h->reviveVideoContainerShown = false;
+        h->playButtonInteractable = true;
+    }
+    co_await wait::until([] { return Time::timeScale() != 0; });
+    DataManager* data = DataManager::instance.get();
+    if (data && data->localData.playTutorial) {
+        if (TutorialManager* t = TutorialManager::instance.get())
+            t->Call_StartTutorial();
+        if (BlockManager* b = BlockManager::instance.get())
+            b->RestartBlockGenerator();
+    }
+    StartGame();
+    co_await wait::realSeconds(0.35f);
+    if (AnimIntroTobrin* look = AnimIntroTobrin::instance.get())
+        look->LookBack();
+}
+
+void GameManager::ResetGameScene() {
+    Time::setTimeScale(1);
+    if (BlockManager* b = BlockManager::instance.get())
+        b->RestartBlockGenerator();
+    CameraGroupTrack* group = cameraGroup.get();
+    if (group && startCameraGroupPos)
+        group->transform().setPosition(startCameraGroupPos->transform().position());
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->RemoveAllCooldown();
+    if (PlayerController* runner = playerRunner.get()) {
+        runner->PlayerReady();
+        runner->transform().setPosition(startPlayerPos);
+    }
+    if (TobrinFollower_Friend* f = currentFriend.get(); f && group && group->friendSpawnPosition)
+        f->transform().setPosition(group->friendSpawnPosition->transform().position());
+    if (HordeInfo* info = HordeInfo::instance.get())
+        info->Effect();
+    if (group && group->horde)
+        group->horde->transform().setPosition(group->hordeStartPos);
+}
+
+// ---- Speed, distance and counters ----
+
+void GameManager::CheckPlayerPosition() {
+    FrameTrace::note("GameManager.CheckPlayerPosition");
+    // Until the speed model lands: the runner keeps the camera group's pace.
+    if (!inGame)
+        return;
+    if (CameraGroupTrack* g = cameraGroup.get()) {
+        currentVelocityH = g->cameraVelocity;
+        playerAcceleration = g->cameraAcceleration;
+    }
+}
+
+void GameManager::IncrementGameVelocity() {
+    FrameTrace::note("GameManager.IncrementGameVelocity");
+    PlayerController* runner = playerRunner.get();
+    if (runner)
+        runner->maxVelocityH = currentVelocityH * (runner->pushing ? recoverMultiplier : 1.0f);
+}
+
+void GameManager::UpdateMeters() {
+    FrameTrace::note("GameManager.UpdateMeters");
+    PlayerController* runner = playerRunner.get();
+    if (!inGame || !runner)
+        return;
+    stats.totalPlayTime += Time::deltaTime();
+    stats.totalDistance = runner->transform().position().x - startPlayerPos.x;
+    if (stats.totalDistance < 0)
+        return;
+    if (HUD_Manager* h = hud())
+        h->distanceText = Digits4(static_cast<int32_t>(std::floor(stats.totalDistance)));
+}
+
+void GameManager::CheckZoneChange() {
+    FrameTrace::note("GameManager.CheckZoneChange");
+}
+
+void GameManager::TakeCoin(int32_t value) {
+    stats.coinsPicked += value;
+    if (HUD_Manager* h = hud())
+        h->coinText = Digits3(stats.coinsPicked);
+}
+
+void GameManager::TakeGem(int32_t value) {
+    stats.gemsPicked += value;
+    if (HUD_Manager* h = hud())
+        h->gemText = Digits3(stats.gemsPicked);
+}
+
+std::string GameManager::Digits4(int32_t val) {
+    const std::string v = std::to_string(val);
+    if (val <= 9)
+        return "000" + v;
+    if (val <= 99)
+        return "00" + v;
+    if (val <= 999)
+        return "0" + v;
+    return v;
+}
+
+std::string GameManager::Digits3(int32_t val) {
+    const std::string v = std::to_string(val);
+    if (val < 10)
+        return "00" + v;
+    if (val >= 100)
+        return v;
+    return "0" + v;
+}
+
+// ---- Death ----
+
+void GameManager::KillPlayer() {
+    // Until death and revive land: the run simply ends here.
+    if (!inGame)
+        return;
+    inGame = false;
+    Log::info("KillPlayer");
+    if (CameraGroupTrack* g = cameraGroup.get()) {
+        g->cameraVelocity = 0;
+        g->cameraAcceleration = 0;
+    }
+    currentVelocityH = 0;
+    IncrementGameVelocity();
+    menuState("Game Over Menu", true);
+}
+
+void GameManager::RandomInterstitial() {
+    if (AdvertManager* ads = AdvertManager::instance.get())
+        ++ads->interstitialsAsked;
+}
+
+Routine GameManager::UpdateMaxDistanceSign() {
+    co_return;
+}
+
+void GameManager::registerType() {
+    ComponentRegistry::add<GameManager>("GameManager");
+}
+
+}  // namespace tobrin

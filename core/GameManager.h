@@ -1,0 +1,152 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/AfterFrameOrder.h"
+#include "platform/Animator.h"
+#include "platform/Assets.h"
+#include "platform/AudioSource.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Layers.h"
+#include "platform/Light.h"
+#include "platform/Routine.h"
+#include "services/Stats.h"
+
+namespace tobrin {
+
+class CameraGroupTrack;
+class PlayerController;
+class Shake;
+class Sign;
+class TobrinFollower;
+class TobrinFollower_Friend;
+
+// The controller of the game scene: turns Play into a run, fixes the order of the run's
+// per-frame work, pauses and resumes, and restarts. Owns the run's flags and statistics.
+class GameManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(GameManager, platform::Component)
+
+    static inline platform::Ref<GameManager> instance;
+
+    bool enableWeeklyRun = true;
+    bool enableReviveTimer = true;
+    bool showBlockHistorial = false;
+    bool zombieLoopUpdate = true;
+    bool enableWeeklyRunAutomaticRecord = true;
+    bool forceCheats = false;
+    float complexSpawnCooldown = 20;
+    float minComplexSpawnDistance = 150;
+    float walkerZombiePercent = 30;
+    float minPushScaling = 0.8f;
+    float maxPushScaling = 2;
+    float pushScalingTimeModifier = 0.01f;
+    float playerSpeedRecuperationMultipier = 2;
+    float currentVelocityH = 9;
+    float playerAcceleration = 6;
+    float maxPlayerVelocity = 18;
+    float incrementalTimeSpeed = 0.05f;
+    float recoverMultiplier = 1.5f;
+    float minGemSpawnMeters = 200;
+    float gemSpawnMargin = 100;
+    float minBlockRemoveDistance = 100;
+    float minZombieSpawnDistance = 60;
+    int32_t gameSeed = 0;
+    bool weeklyRun = false;
+    bool inGame = false;
+    bool pauseState = false;
+    bool canRevive = false;
+    bool reviveInmortality = false;
+    bool inRevivingMenu = false;
+    bool hordeZombieJumpAnim = false;
+    float currentPushScaling = 0;
+    Stats stats;
+    float currentComplexSpawnTimer = 0;
+    bool autoZoneChange = true;
+    float initialPlayerAcceleration = 0;
+    float initialPlayerVelocity = 0;
+    float nextGemSpawn = 0;
+    bool usedPowerUp = false;
+    platform::Ref<platform::TemplateAsset> playerPrefab;
+    platform::Ref<platform::TemplateAsset> tobrinSkins;
+    platform::Ref<platform::TemplateAsset> hordePrefab;
+    platform::Ref<platform::TemplateAsset> friendHudPrefab;
+    platform::Ref<platform::TemplateAsset> friendGamePrefab;
+    platform::Ref<platform::Light> sun;
+    float defaultSunValue = 1;
+    platform::Ref<TobrinFollower_Friend> currentFriend;
+    platform::Ref<PlayerController> playerRunner;
+    std::vector<platform::Ref<TobrinFollower>> pets;
+    platform::Ref<CameraGroupTrack> cameraGroup;
+    platform::LayerMask enemyLayer = platform::LayerMask::all();
+    platform::Ref<Shake> camShake;
+    platform::Ref<platform::GameObject> deadZone;
+    platform::Ref<platform::GameObject> deadZonePoint;
+    platform::Vec3 startPlayerPos{};
+    platform::Ref<platform::GameObject> startCameraGroupPos;
+    platform::Ref<Sign> currentMaxDistanceSign;
+    std::vector<platform::Ref<Sign>> allFriendsSigns;
+    platform::Ref<platform::Animator> cameraAnim;
+    platform::Ref<platform::AudioSource> source;
+
+    // Frame of the run's start (inGame set), for the simulation summary; 0 before any run.
+    uint64_t runStartFrame = 0;
+
+    void awake() override;
+    void load(const nlohmann::json& data) override;
+    void update() override;      // the frame step, in its binding order
+    void lateUpdate() override;  // the after-frame step: the camera group
+    int lateUpdateOrder() const override { return AfterFrameOrder::kCameraGroup; }
+
+    // Run lifecycle.
+    void CallLoadGameProcess();
+    platform::Routine LoadGameProcess();
+    platform::Routine LoadAllZoneBundles();
+    void StartGame();
+    platform::Routine StartGameVoice();
+    platform::Routine MovementStartWait();
+    platform::Routine TobrinPositionSet();
+    platform::Routine FriendPositionSet();
+    void CreateHorde();
+    void HordeCam();
+    void PauseGame();
+    platform::Routine PauseRemove();
+    void PauseButtonState(bool state);
+    void RestartGame();
+    platform::Routine RestartGameCo();
+    void ResetGameScene();
+
+    // Speed, distance and HUD counters.
+    void CheckPlayerPosition();
+    void IncrementGameVelocity();
+    void UpdateMeters();
+    void CheckZoneChange();
+    void TakeCoin(int32_t value);
+    void TakeGem(int32_t value);
+    static std::string Digits4(int32_t val);
+    static std::string Digits3(int32_t val);
+
+    // Death and end of run.
+    void KillPlayer();
+    void RandomInterstitial();
+    platform::Routine UpdateMaxDistanceSign();
+
+    static void registerType();
+
+    static constexpr float kHordeStartSlower =
+        2.9f;  // the horde starts this much slower than the run
+    static constexpr float kRunnerFinalDepth = -1.3f;
+    static constexpr float kFriendFinalDepth = -0.5f;
+    static constexpr float kDepthMoveSeconds = 3.0f;
+
+private:
+    platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,
+                                bool friendCompanion);
+    nlohmann::json pending_;
+    void resolveReferences();
+};
+
+}  // namespace tobrin

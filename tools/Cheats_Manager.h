@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace tobrin {
+
+// The developer cheats. For now only the two flags the run reads.
+class Cheats_Manager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(Cheats_Manager, platform::Component)
+
+    static inline platform::Ref<Cheats_Manager> instance;
+
+    bool hasCheated = false;
+    bool cheatsActive = false;
+
+    void awake() override { instance = this; }
+};
+
+}  // namespace tobrin

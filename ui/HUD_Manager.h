@@ -1,0 +1,51 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace tobrin {
+
+// The menu manager. For now it keeps which menus exist and which are open, and the few HUD
+// values the run writes; the menus built from templates arrive with the menu manager.
+class HUD_Manager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(HUD_Manager, platform::Component)
+
+    static inline platform::Ref<HUD_Manager> instance;
+
+    std::set<std::string> createdMenus;
+    std::map<std::string, bool> menuStates;  // open or closed, by menu name
+    std::vector<std::string> hudTriggers;    // animation triggers set on the game HUD
+
+    std::string distanceText = "0000";
+    std::string coinText = "000";
+    std::string gemText = "000";
+    bool pauseButtonInteractable = false;
+    bool playButtonContainerShown = false;
+    bool playButtonInteractable = false;
+    bool reviveVideoContainerShown = false;
+    bool restartButtonsInteractable = true;
+
+    void awake() override { instance = this; }
+
+    void CreateMenu(const std::string& menu, const std::string& bundle) {
+        (void)bundle;
+        createdMenus.insert(menu);
+    }
+    void DestroyMenu(const std::string& menu) {
+        createdMenus.erase(menu);
+        menuStates.erase(menu);
+    }
+    void SetState(const std::string& menu, bool open) { menuStates[menu] = open; }
+    bool IsOpen(const std::string& menu) const {
+        auto it = menuStates.find(menu);
+        return it != menuStates.end() && it->second;
+    }
+    void SetHudTrigger(const std::string& trigger) { hudTriggers.push_back(trigger); }
+};
+
+}  // namespace tobrin
