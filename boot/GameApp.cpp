@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <random>
 
@@ -15,7 +16,13 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/AudioSystem.h"
+#include "platform/Display.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
 #include "platform/SdlWindow.h"
+#include "platform/Ui.h"
+#include "platform/UiSystem.h"
 #include "platform/ShapeRenderer.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
@@ -29,6 +36,7 @@ constexpr uint64_t kDefaultHeadlessFrames = 600;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 constexpr int kFrameCap = 60;
+constexpr uint64_t kDefaultScreenshotFrames = 120;
 
 template <class T>
 bool parseNumber(const std::string& text, T& out) {
@@ -39,14 +47,19 @@ bool parseNumber(const std::string& text, T& out) {
 void registerComponentTypes() {
     ShapeRenderer::registerType();
     Camera::registerType();
+    Ui::registerTypes();
+    AudioSystem::registerTypes();
 }
 
 }  // namespace
 
 const char* GameApp::usage() {
-    return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR] [--help]\n"
+    return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
+           "              [--screenshot FILE.png] [--overlay] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
+           "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
+           "  --overlay       show the development overlay with the frame-time panel\n"
            "  --seed S        seed of the shared generator (32-bit signed)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --help          this text\n";
@@ -68,6 +81,17 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--overlay") {
+            o.overlay = true;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("a PNG file");
+            if (!v)
+                return std::nullopt;
+            if (v->empty()) {
+                error = "--screenshot needs a PNG file";
+                return std::nullopt;
+            }
+            o.screenshot = *v;
         } else if (a == "--frames") {
             const std::string* v = value("a frame count");
             uint64_t n = 0;
@@ -101,6 +125,10 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             return std::nullopt;
         }
     }
+    if (!o.screenshot.empty() && o.headless) {
+        error = "--screenshot needs a window, not --headless";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -125,12 +153,21 @@ int GameApp::main(int argc, char** argv) {
     registerComponentTypes();
     std::unique_ptr<SdlWindow> window;
     if (!opt.headless) {
-        window = SdlWindow::open("Tobrin", kWindowWidth, kWindowHeight);
+        window = SdlWindow::open("Tobrin", kWindowWidth, kWindowHeight,
+                                 SdlWindow::Options{false, opt.overlay});
+        if (!window && !opt.screenshot.empty()) {
+            std::fprintf(stderr, "tobrin: no window could be opened for --screenshot\n");
+            return 1;
+        }
         if (!window) {
             Log::warning("no window could be opened: running headless");
             opt.headless = true;
         }
     }
+    std::unique_ptr<Display> headlessDisplay;
+    if (!window)
+        headlessDisplay = std::make_unique<Display>(kWindowWidth, kWindowHeight);
+    Display& display = window ? static_cast<Display&>(*window) : *headlessDisplay;
 
     std::unique_ptr<FrameClock> clock;
     if (opt.headless)
@@ -141,10 +178,16 @@ int GameApp::main(int argc, char** argv) {
     const int32_t seed = opt.seedGiven ? opt.seed : static_cast<int32_t>(std::random_device{}());
     Random::global().initState(seed);
 
+    // Input first: every later step of the frame reads the same input.
+    Input input(window ? window->createInput() : std::make_unique<InputScript>());
+    UiSystem ui;
+    std::unique_ptr<AudioSystem> audio = AudioSystem::open(opt.headless);
     BundleStore bundles(Paths::bundleFolder());
+    engine.addSystem(&input);
+    engine.addSystem(&ui);
     engine.addSystem(&bundles);
-    if (window)
-        engine.addSystem(window.get());
+    engine.addSystem(audio.get());
+    engine.addSystem(&display);
 
     // The long-lived managers, kept across scene changes. The bundle manager comes first: on
     // a first start the data manager asks it for the device's quality class.
@@ -163,9 +206,13 @@ int GameApp::main(int argc, char** argv) {
     auto* demo = director->addComponent<DemoRun>();
     demo->bundles = &bundles;
 
-    const uint64_t frames = opt.frames.value_or(opt.headless ? kDefaultHeadlessFrames : UINT64_MAX);
+    const uint64_t frames = opt.frames.value_or(
+        !opt.screenshot.empty() ? kDefaultScreenshotFrames
+                                : (opt.headless ? kDefaultHeadlessFrames : UINT64_MAX));
     uint64_t ran = 0;
     while (ran < frames && !engine.quitRequested()) {
+        if (window && !opt.screenshot.empty() && ran + 1 == frames)
+            window->requestScreenshot(opt.screenshot);
         engine.frame();
         ++ran;
     }
@@ -180,12 +227,15 @@ int GameApp::main(int argc, char** argv) {
     std::printf("  quality       %d\n", data->localData.qualitySettings);
     std::printf("  data folder   %s\n", Paths::dataFolder().c_str());
     std::printf("  live objects  %zu\n", Object::liveCount());
-    const bool ok = demo->ready;
+    if (!opt.screenshot.empty())
+        std::printf("  screenshot    %s\n",
+                    window->screenshotWritten() ? opt.screenshot.c_str() : "not written");
+    const bool ok = demo->ready && (opt.screenshot.empty() || window->screenshotWritten());
     if (!ok)
         std::printf("  the demo could not start: see %s/tobrin.log\n", Paths::dataFolder().c_str());
-    engine.removeSystem(&bundles);
-    if (window)
-        engine.removeSystem(window.get());
+    for (EngineSystem* system : std::initializer_list<EngineSystem*>{
+             &input, &ui, &bundles, audio.get(), &display})
+        engine.removeSystem(system);
     Log::info("tobrin stopping");
     return ok ? 0 : 1;
 }

@@ -16,6 +16,8 @@ public:
         bool seedGiven = false;
         std::string dataDir;
         bool help = false;
+        std::string screenshot;  // PNG of the last frame
+        bool overlay = false;    // development overlay with the frame-time panel
     };
 
     // Parses arguments; on failure returns nullopt and sets `error` to a one-line reason.

@@ -6,118 +6,128 @@
 #include <vector>
 
 #include "platform/Camera.h"
-#include "platform/GameObject.h"
+#include "platform/Canvas.h"
+#include "platform/DisplayList.h"
+#include "platform/DisplaySdlPainter.h"
+#include "platform/InputSdl.h"
 #include "platform/Log.h"
-#include "platform/ShapeRenderer.h"
+#include "platform/Overlay.h"
+#include "platform/Screenshot.h"
 
 namespace platform {
 namespace {
-
-void collect(GameObject* g, std::vector<ShapeRenderer*>& out) {
-    if (!g->activeInHierarchy()) return;
-    for (auto& c : g->components())
-        if (c->is<ShapeRenderer>() && c->isActiveAndEnabled()) {
-            auto* r = static_cast<ShapeRenderer*>(c.get());
-            if (r->visible) out.push_back(r);
-        }
-    for (size_t i = 0; i < g->childCount(); ++i) collect(g->child(i), out);
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
-
-Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-void fillCircle(SDL_Renderer* r, float cx, float cy, float radius) {
-    const int rows = std::max(1, static_cast<int>(radius));
-    for (int i = -rows; i <= rows; ++i) {
-        float dy = static_cast<float>(i);
-        float half = std::sqrt(std::max(0.0f, radius * radius - dy * dy));
-        SDL_RenderDrawLineF(r, cx - half, cy + dy, cx + half, cy + dy);
-    }
-}
-
+const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1};
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height) {
+SdlWindow::SdlWindow() : Display(0, 0) {}
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height,
+                                           Options options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::warning(std::string("no display: ") + SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE);
+    w->resize(width, height);
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) {
         Log::warning(std::string("cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!w->renderer_)
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!w->renderer_) {
         Log::warning(std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+    w->painter_ = std::make_unique<DisplaySdlPainter>(w->renderer_);
+    DisplayList::registerBuiltInDrawers();
+    if (options.overlay) {
+        w->overlay_ = std::make_unique<Overlay>(w->window_, w->renderer_);
+        w->setFrameTimeOverlay(true);
+    }
+    w->syncSize();
     return w;
 }
 
 SdlWindow::~SdlWindow() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    overlay_.reset();
+    painter_.reset();
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-int SdlWindow::width() const {
+void SdlWindow::syncSize() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return w;
+    resize(w, h);
 }
 
-int SdlWindow::height() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return h;
+bool SdlWindow::requestScreenshot(const std::string& path) {
+    screenshotPath_ = path;
+    screenshotWritten_ = false;
+    return true;
 }
 
-void SdlWindow::beginFrame() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) Engine::current()->requestQuit();
-        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) Engine::current()->requestQuit();
-    }
+std::unique_ptr<InputSource> SdlWindow::createInput() {
+    auto input = std::make_unique<InputSdl>();
+    input->setEventHook([this](const SDL_Event& e) { handleEvent(e); });
+    input->setPointerCaptured([this] { return overlay_ && overlay_->wantsPointer(); });
+    return input;
+}
+
+void SdlWindow::handleEvent(const SDL_Event& e) {
+    if (overlay_)
+        overlay_->processEvent(e);
+    const bool closing =
+        e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE);
+    if (closing)
+        if (Engine* engine = Engine::current())
+            engine->requestQuit();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        syncSize();
 }
 
 void SdlWindow::render() {
     Engine& engine = *Engine::current();
+    syncSize();
     Camera* cam = Camera::main();
-    const Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
+    const Color bg = cam ? cam->background : kNoCameraBackground;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     SDL_RenderClear(renderer_);
 
-    std::vector<ShapeRenderer*> shapes;
-    for (Scene* s : engine.scenes().loadedScenes())
-        for (auto& root : s->roots()) collect(root.get(), shapes);
-    for (auto& root : engine.scenes().keptScene()->roots()) collect(root.get(), shapes);
-    std::stable_sort(shapes.begin(), shapes.end(), [](ShapeRenderer* a, ShapeRenderer* b) {
-        return a->transform().position().z > b->transform().position().z;
-    });
+    const CameraView view = cam ? cam->view(size()) : Camera::defaultView(size());
+    DisplayList::drawWorld(engine.scenes(), view, *painter_);
+    Canvas::drawAll(engine.scenes(), *painter_);
+    if (overlay_)
+        overlay_->draw(Time::unscaledDeltaTime(), frameTimeOverlay());
 
-    const float w = static_cast<float>(width()), h = static_cast<float>(height());
-    const Vec3 center = cam ? cam->transform().position() : Vec3{};
-    const float unit = h / (2.0f * (cam ? cam->orthographicSize : 6.0f));  // pixels per world unit
-    for (ShapeRenderer* r : shapes) {
-        const Vec3 p = r->transform().position();
-        const Vec3 scale = r->transform().lossyScale();
-        const float sw = r->size.x * std::abs(scale.x) * unit, sh = r->size.y * std::abs(scale.y) * unit;
-        const float sx = (p.x + r->offset.x - center.x) * unit + w / 2;
-        const float sy = h / 2 - (p.y + r->offset.y - center.y) * unit;
-        SDL_SetRenderDrawColor(renderer_, channel(r->color.r), channel(r->color.g), channel(r->color.b),
-                               channel(r->color.a));
-        if (r->shape == ShapeRenderer::Shape::Circle) {
-            fillCircle(renderer_, sx, sy, sw / 2);
-        } else {
-            SDL_FRect rect{sx - sw / 2, sy - sh / 2, sw, sh};
-            SDL_RenderFillRectF(renderer_, &rect);
-        }
+    if (!screenshotPath_.empty()) {
+        Screenshot shot;
+        shot.width = width();
+        shot.height = height();
+        shot.rgba.resize(static_cast<size_t>(shot.width) * shot.height * 4);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.rgba.data(),
+                                 shot.width * 4) == 0)
+            screenshotWritten_ = shot.writePng(screenshotPath_);
+        else
+            Log::error(std::string("cannot read the frame back: ") + SDL_GetError());
+        screenshotPath_.clear();
     }
     SDL_RenderPresent(renderer_);
+    painter_->endFrame();
+    ++frames_;
 }
 
 }  // namespace platform
