@@ -5,12 +5,20 @@
 #include <map>
 
 #include "platform/GameObject.h"
+#include "platform/Light.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/ShapeRenderer.h"
+#include "platform/SpriteRenderer.h"
 
 namespace platform {
 namespace {
+
+DisplayList::SpriteResolver& spriteResolver() {
+    static DisplayList::SpriteResolver resolver;
+    return resolver;
+}
 
 std::map<const TypeInfo*, DisplayList::Drawer>& drawers() {
     static std::map<const TypeInfo*, DisplayList::Drawer> map;
@@ -55,7 +63,82 @@ void drawShape(const ShapeRenderer& r, const CameraView& view, DisplayPainter& p
     painter.fillPolygon(pts, 4, r.color);
 }
 
+void drawSprite(const SpriteRenderer& r, const CameraView& view, DisplayPainter& painter) {
+    const Vec3 p = r.transform().position();
+    const Vec3 scale = r.transform().lossyScale();
+    const float unit = view.pixelsPerUnit * view.depthScale(p.z);
+    const Vec2 c = view.toScreen({p.x + r.offset.x, p.y + r.offset.y, p.z});
+    const float w = r.size.x * std::abs(scale.x) * unit, h = r.size.y * std::abs(scale.y) * unit;
+    const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
+    if (const SpriteAsset* sprite = DisplayList::resolveSprite(r.sprite))
+        painter.drawSprite(sprite, rect, r.color);
+    else
+        painter.fillRect(rect, r.color);
+}
+
+void drawParticles(const ParticleSystem& ps, const CameraView& view, DisplayPainter& painter) {
+    for (const ParticleSystem::Particle& q : ps.particles()) {
+        if (q.color.a <= 0 || q.size <= 0)
+            continue;
+        const float unit = view.pixelsPerUnit * view.depthScale(q.position.z);
+        painter.fillCircle(view.toScreen(q.position), q.size * unit / 2, q.color);
+    }
+}
+
+void gatherLights(GameObject* g, Color& tint, bool& any) {
+    if (!g->activeInHierarchy())
+        return;
+    for (Light* l : g->getComponents<Light>())
+        if (l->isActiveAndEnabled() && l->lightType == Light::Type::Directional) {
+            const Color c{l->color.r * l->intensity, l->color.g * l->intensity,
+                          l->color.b * l->intensity, 1};
+            tint =
+                any ? Color{std::max(tint.r, c.r), std::max(tint.g, c.g), std::max(tint.b, c.b), 1}
+                    : c;
+            any = true;
+        }
+    for (size_t i = 0; i < g->childCount(); ++i)
+        gatherLights(g->child(i), tint, any);
+}
+
+// Passes drawing on with every colour multiplied by the scene's light.
+class LitPainter final : public DisplayPainter {
+public:
+    LitPainter(DisplayPainter& inner, Color light) : inner_(inner), light_(light) {}
+    void fillRect(const Rect& r, Color c) override { inner_.fillRect(r, lit(c)); }
+    void fillCircle(Vec2 center, float radius, Color c) override {
+        inner_.fillCircle(center, radius, lit(c));
+    }
+    void fillPolygon(const Vec2* pts, int n, Color c) override {
+        inner_.fillPolygon(pts, n, lit(c));
+    }
+    void drawSprite(const SpriteAsset* s, const Rect& r, Color c) override {
+        inner_.drawSprite(s, r, lit(c));
+    }
+    void drawText(std::string_view t, Vec2 p, int px, bool bold, Color c) override {
+        inner_.drawText(t, p, px, bold, lit(c));
+    }
+    void pushClip(const Rect& r) override { inner_.pushClip(r); }
+    void popClip() override { inner_.popClip(); }
+
+private:
+    Color lit(Color c) const {
+        return {std::min(1.0f, c.r * light_.r), std::min(1.0f, c.g * light_.g),
+                std::min(1.0f, c.b * light_.b), c.a};
+    }
+    DisplayPainter& inner_;
+    Color light_;
+};
+
 }  // namespace
+
+void DisplayList::setSpriteResolver(SpriteResolver resolver) {
+    spriteResolver() = std::move(resolver);
+}
+
+const SpriteAsset* DisplayList::resolveSprite(const std::string& name) {
+    return spriteResolver() && !name.empty() ? spriteResolver()(name) : nullptr;
+}
 
 void DisplayList::setDrawer(const TypeInfo& kind, Drawer drawer) {
     drawers()[&kind] = std::move(drawer);
@@ -72,6 +155,8 @@ const DisplayList::Drawer* DisplayList::drawerFor(const TypeInfo& kind) {
 
 void DisplayList::registerBuiltInDrawers() {
     setDrawer<ShapeRenderer>(drawShape);
+    setDrawer<SpriteRenderer>(drawSprite);
+    setDrawer<ParticleSystem>(drawParticles);
 }
 
 std::vector<const Renderer*> DisplayList::collect(SceneManager& scenes) {
@@ -93,9 +178,18 @@ std::vector<const Renderer*> DisplayList::collect(SceneManager& scenes) {
 }
 
 void DisplayList::drawWorld(SceneManager& scenes, const CameraView& view, DisplayPainter& painter) {
+    Color light{1, 1, 1, 1};
+    bool lit = false;
+    for (Scene* s : scenes.loadedScenes())
+        for (auto& root : s->roots())
+            gatherLights(root.get(), light, lit);
+    for (auto& root : scenes.keptScene()->roots())
+        gatherLights(root.get(), light, lit);
+    LitPainter litPainter(painter, light);
+    DisplayPainter& target = lit ? static_cast<DisplayPainter&>(litPainter) : painter;
     for (const Renderer* r : collect(scenes))
         if (const Drawer* d = drawerFor(r->type()))
-            (*d)(*r, view, painter);
+            (*d)(*r, view, target);
 }
 
 }  // namespace platform

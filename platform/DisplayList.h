@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Camera.h"
@@ -9,6 +10,7 @@
 namespace platform {
 
 class Renderer;
+class SpriteAsset;
 class SceneManager;
 
 // The world's drawing for one frame: gathers the visible renderers of every loaded scene in
@@ -28,13 +30,18 @@ public:
         });
     }
     static const Drawer* drawerFor(const TypeInfo& kind);
-    // The built-in drawers (shapes). Called once by the window; safe to call again.
+    // The built-in drawers: shapes, sprites, particles. Called by the window; safe to repeat.
     static void registerBuiltInDrawers();
+    // Finds the picture of a sprite name (the game looks in its loaded bundles). Without one,
+    // or when it finds nothing, a sprite draws as a box in its colour.
+    using SpriteResolver = std::function<const SpriteAsset*(const std::string& name)>;
+    static void setSpriteResolver(SpriteResolver resolver);
+    static const SpriteAsset* resolveSprite(const std::string& name);
 
     // Visible renderers in drawing order: render queue, then farthest first (bigger z),
     // then sorting order, then scene order.
     static std::vector<const Renderer*> collect(SceneManager& scenes);
-    // Draws every collected renderer that has a drawer.
+    // Draws every collected renderer that has a drawer, lit by the scene's directional lights.
     static void drawWorld(SceneManager& scenes, const CameraView& view, DisplayPainter& painter);
 };
 

@@ -22,9 +22,12 @@
 #include "EngineFixture.h"
 #include "platform/Camera.h"
 #include "platform/DisplayList.h"
+#include "platform/Light.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Screenshot.h"
 #include "platform/SdlWindow.h"
 #include "platform/ShapeRenderer.h"
+#include "platform/SpriteRenderer.h"
 #include "platform/Template.h"
 #include "platform/Ui.h"
 
@@ -73,6 +76,34 @@ TEST_F(EngineTest, WorldDrawsByQueueThenFarthestFirst) {
     EXPECT_EQ(p.rects[1].second, kGreen);
     EXPECT_EQ(p.rects[2].second, kRed);
     EXPECT_EQ(p.rects[3].second, kYellow);
+}
+
+TEST_F(EngineTest, SpritesParticlesAndTheSunAreDrawn) {
+    DisplayList::registerBuiltInDrawers();
+    GameObject* hero = GameObject::create("Hero");
+    hero->transform().setPosition({1, 0, 0});
+    auto* sprite = hero->addComponent<SpriteRenderer>();
+    sprite->sprite = "tobrin_run_0";  // no picture resolver: a box in its colour
+    sprite->size = {1, 2};
+    sprite->color = {0.8f, 0.4f, 0.2f, 1};
+    auto* dust = GameObject::create("Dust")->addComponent<ParticleSystem>();
+    dust->seed(3);
+    dust->emit(4);
+    const CameraView view = Camera::defaultView({1280, 720});  // 60 pixels per unit
+    RecordingPainter p;
+    DisplayList::drawWorld(engine->scenes(), view, p);
+    ASSERT_EQ(p.rects.size(), 1u);
+    EXPECT_EQ(p.rects[0].first, (Rect{640 + 60 - 30, 360 - 60, 60, 120}));
+    EXPECT_EQ(p.circles.size(), dust->particleCount());
+
+    auto* sun = GameObject::create("Sun")->addComponent<Light>();
+    sun->intensity = 0.5f;
+    p.rects.clear();
+    DisplayList::drawWorld(engine->scenes(), view, p);
+    ASSERT_EQ(p.rects.size(), 1u);
+    EXPECT_FLOAT_EQ(p.rects[0].second.r, 0.4f);
+    EXPECT_FLOAT_EQ(p.rects[0].second.b, 0.1f);
+    EXPECT_FLOAT_EQ(p.rects[0].second.a, 1.0f);
 }
 
 // A renderer kind the window does not know yet: it draws once a drawer is registered.
