@@ -8,24 +8,24 @@
 #include <random>
 
 #include "boot/AssetBundle_Manager.h"
-#include "boot/DemoRun.h"
+#include "boot/GameBoot.h"
+#include "haptics/OWOTCPClient.h"
+#include "platform/AudioSystem.h"
 #include "platform/Bundle.h"
 #include "platform/Camera.h"
+#include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
-#include "platform/AudioSystem.h"
-#include "platform/Display.h"
-#include "platform/Input.h"
-#include "platform/InputScript.h"
 #include "platform/SdlWindow.h"
+#include "platform/ShapeRenderer.h"
 #include "platform/Ui.h"
 #include "platform/UiSystem.h"
-#include "platform/ShapeRenderer.h"
-#include "services/DataManager.h"
-#include "services/FirebaseManager.h"
+#include "ui/RunKeys.h"
 
 namespace tobrin {
 using namespace platform;
@@ -49,17 +49,20 @@ void registerComponentTypes() {
     Camera::registerType();
     Ui::registerTypes();
     AudioSystem::registerTypes();
+    OWOTCPClient::registerType();
 }
 
 }  // namespace
 
 const char* GameApp::usage() {
     return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-           "              [--screenshot FILE.png] [--overlay] [--help]\n"
+           "              [--screenshot FILE.png] [--overlay] [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
+           "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
+           "                  (default port 54010)\n"
            "  --seed S        seed of the shared generator (32-bit signed)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --help          this text\n";
@@ -83,6 +86,15 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--vest") {
+            const std::string* v = value("HOST[:PORT]");
+            if (!v)
+                return std::nullopt;
+            std::string why;
+            if (!OWOTCPClient::parseAddress(*v, o.vestHost, o.vestPort, why)) {
+                error = "--vest needs HOST[:PORT]: " + why;
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             const std::string* v = value("a PNG file");
             if (!v)
@@ -189,22 +201,20 @@ int GameApp::main(int argc, char** argv) {
     engine.addSystem(audio.get());
     engine.addSystem(&display);
 
-    // The long-lived managers, kept across scene changes. The bundle manager comes first: on
-    // a first start the data manager asks it for the device's quality class.
-    engine.scenes().createScene("Persistent");
-    for (GameObject* keep :
-         {GameObject::create("Asset Bundle Manager"), GameObject::create("FirebaseManager"),
-          GameObject::create("DataManager")})
-        engine.scenes().dontDestroyOnLoad(keep);
-    GameObject::find("Asset Bundle Manager")->addComponent<AssetBundle_Manager>();
-    GameObject::find("FirebaseManager")->addComponent<FirebaseManager>();
-    auto* data = GameObject::find("DataManager")->addComponent<DataManager>();
-
-    engine.scenes().createScene("GameScene");
-    engine.scenes().setActiveScene(engine.scenes().getSceneByName("GameScene"));
-    GameObject* director = GameObject::create("DemoRun");
-    auto* demo = director->addComponent<DemoRun>();
-    demo->bundles = &bundles;
+    GameBoot boot(engine, bundles);
+    if (!opt.vestHost.empty()) {
+        // Until the OWO menu lets the player type the address, the command line gives it.
+        GameObject* vest = GameObject::create("OWOTCPClient");
+        engine.scenes().dontDestroyOnLoad(vest);
+        auto* owo = vest->addComponent<OWOTCPClient>();
+        owo->port = opt.vestPort;
+        owo->Connect(opt.vestHost);
+    }
+    if (window) {
+        GameObject* keys = GameObject::create("Run Keys");
+        engine.scenes().dontDestroyOnLoad(keys);
+        keys->addComponent<RunKeys>();
+    }
 
     const uint64_t frames = opt.frames.value_or(
         !opt.screenshot.empty() ? kDefaultScreenshotFrames
@@ -217,24 +227,20 @@ int GameApp::main(int argc, char** argv) {
         ++ran;
     }
 
-    std::printf("tobrin demo run\n");
+    std::printf("tobrin run\n");
     std::printf("  mode          %s\n", opt.headless ? "headless" : "window");
     std::printf("  seed          %d\n", seed);
     std::printf("  frames        %llu\n", static_cast<unsigned long long>(ran));
     std::printf("  game time     %.2f s\n", engine.time().time);
-    std::printf("  distance      %.1f m\n", demo->distance);
-    std::printf("  ground laid   %d (removed %d)\n", demo->piecesLaid, demo->piecesRemoved);
-    std::printf("  quality       %d\n", data->localData.qualitySettings);
+    boot.printSummary(stdout);
     std::printf("  data folder   %s\n", Paths::dataFolder().c_str());
     std::printf("  live objects  %zu\n", Object::liveCount());
     if (!opt.screenshot.empty())
         std::printf("  screenshot    %s\n",
                     window->screenshotWritten() ? opt.screenshot.c_str() : "not written");
-    const bool ok = demo->ready && (opt.screenshot.empty() || window->screenshotWritten());
-    if (!ok)
-        std::printf("  the demo could not start: see %s/tobrin.log\n", Paths::dataFolder().c_str());
-    for (EngineSystem* system : std::initializer_list<EngineSystem*>{
-             &input, &ui, &bundles, audio.get(), &display})
+    const bool ok = opt.screenshot.empty() || window->screenshotWritten();
+    for (EngineSystem* system :
+         std::initializer_list<EngineSystem*>{&input, &ui, &bundles, audio.get(), &display})
         engine.removeSystem(system);
     Log::info("tobrin stopping");
     return ok ? 0 : 1;

@@ -18,6 +18,8 @@ public:
         bool help = false;
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
+        std::string vestHost;    // --vest: the vest's companion application, connected at start
+        int32_t vestPort = 0;
     };
 
     // Parses arguments; on failure returns nullopt and sets `error` to a one-line reason.

@@ -79,8 +79,6 @@ void GameManager::awake() {
     }
     claimInstance(instance, this, InstancePolicy::KeepFirst);
     source = gameObject()->getComponent<AudioSource>();
-    initialPlayerAcceleration = playerAcceleration;
-    initialPlayerVelocity = currentVelocityH;
     resolveReferences();
 }
 
@@ -141,6 +139,61 @@ void GameManager::resolveReferences() {
     deadZonePoint = find("deadZonePoint");
     startCameraGroupPos = find("startCameraGroupPos");
     pending_ = nullptr;
+}
+
+void GameManager::start() {
+    if (instance.get() == this)
+        startRoutine(StartScene());
+}
+
+Routine GameManager::StartScene() {
+    slider(0.1f, "Scene Loaded");
+    AssetBundle_Manager* abm = bundles();
+    if (abm && abm->canLoadAssetBundle) {
+        abm->UnloadAssetBundle("intro");
+        co_await wait::nextFrame();
+        co_await abm->LoadExampleBundle("scene");
+        slider(0.8f, "Scene Loaded");
+    }
+    abm = bundles();
+    if (abm) {
+        playerPrefab = abm->Load_GameObject_FromBundle(playerPrefabName_, "scene");
+        hordePrefab = abm->Load_GameObject_FromBundle(hordePrefabName_, "scene");
+    }
+    if (TemplateAsset* t = playerPrefab.get()) {
+        GameObject* runner = Templates::instantiate(t->data);
+        playerRunner = runner ? runner->getComponent<PlayerController>() : nullptr;
+        if (runner)
+            startPlayerPos = runner->transform().position();
+        if (CameraGroupTrack* g = cameraGroup.get())
+            g->target = runner;
+    } else {
+        Log::error("StartScene: no runner template \"" + playerPrefabName_ + "\"");
+    }
+    slider(0.84f, "Player Created");
+    if (TemplateAsset* t =
+            abm ? abm->Load_GameObject_FromBundle(blockManagerName_, "scene") : nullptr)
+        Templates::instantiate(t->data, {0, 0, 0}, {0, 0, 0});
+    co_await wait::until([] { return static_cast<bool>(BlockManager::instance); });
+    slider(0.88f, "Block Manager Created");
+    co_await BlockManager::instance->StartBlocks();
+    if (!HUD_Manager::instance)
+        GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
+    slider(0.92f, "HUD Manager Created");
+    initialPlayerAcceleration = playerAcceleration;
+    initialPlayerVelocity = currentVelocityH;
+    currentVelocityH = 0;
+    playerAcceleration = 0;
+    if (PlayerController* runner = playerRunner.get())
+        runner->transform().setPosition(startPlayerPos);
+    slider(1, "Complete");
+    co_await wait::realSeconds(0.05f);
+    if (SceneController* sc = scenes())
+        sc->LoadSliderState(false);
+    if (Light* s = sun.get())
+        defaultSunValue = s->intensity;
+    if (autoPlay)
+        CallLoadGameProcess();
 }
 
 // ---- The frame ----
@@ -554,13 +607,40 @@ void GameManager::ResetGameScene() {
 
 void GameManager::CheckPlayerPosition() {
     FrameTrace::note("GameManager.CheckPlayerPosition");
-    // Until the speed model lands: the runner keeps the camera group's pace.
-    if (!inGame)
+    // The stable line and the horde's pace; the catch and the fall checks arrive with the
+    // speed model.
+    PlayerController* runner = playerRunner.get();
+    CameraGroupTrack* g = cameraGroup.get();
+    if (!inGame || !runner || !g || !g->frontPosition || !g->backPosition)
         return;
-    if (CameraGroupTrack* g = cameraGroup.get()) {
-        currentVelocityH = g->cameraVelocity;
-        playerAcceleration = g->cameraAcceleration;
+    const float x = runner->transform().position().x;
+    const float hordeX = g->horde ? g->horde->transform().position().x : x;
+    runner->stablePosition = x >= g->frontPosition->transform().position().x - kStableTolerance;
+    if (runner->stablePosition) {
+        if (!runner->pushing) {
+            currentVelocityH = g->cameraVelocity;
+            playerAcceleration = g->cameraAcceleration;
+        }
+        const float farest =
+            g->farestHordePoint ? g->farestHordePoint->transform().position().x : hordeX;
+        g->hordeSpeedMultiplier = hordeX >= farest ? kHordeSlow : 1.0f;
+        return;
     }
+    auto approach = [](float v, float target, float step) {
+        return v < target ? std::min(target, v + step) : std::max(target, v - step);
+    };
+    const float step = playerSpeedRecuperationMultipier * Time::deltaTime();
+    currentVelocityH = approach(currentVelocityH, g->cameraVelocity + 1, step);
+    playerAcceleration = approach(playerAcceleration, g->cameraAcceleration + 1, step);
+    const float backX = g->backPosition->transform().position().x;
+    if (hordeX >= backX - kHordeNearMargin)
+        g->hordeSpeedMultiplier = 1;
+    else if (x <= backX - 1)
+        g->hordeSpeedMultiplier = kHordeRush;
+    else if (x <= backX)
+        g->hordeSpeedMultiplier = kHordeChase;
+    else
+        g->hordeSpeedMultiplier = kHordePress;
 }
 
 void GameManager::IncrementGameVelocity() {

@@ -94,12 +94,18 @@ public:
 
     // Frame of the run's start (inGame set), for the simulation summary; 0 before any run.
     uint64_t runStartFrame = 0;
+    // Until the main menu exists: start a run as soon as the scene is up.
+    bool autoPlay = true;
 
     void awake() override;
+    void start() override;
     void load(const nlohmann::json& data) override;
     void update() override;      // the frame step, in its binding order
     void lateUpdate() override;  // the after-frame step: the camera group
     int lateUpdateOrder() const override { return AfterFrameOrder::kCameraGroup; }
+
+    // The game scene's bring-up: content, runner, block generator, menus.
+    platform::Routine StartScene();
 
     // Run lifecycle.
     void CallLoadGameProcess();
@@ -138,6 +144,13 @@ public:
 
     static constexpr float kHordeStartSlower =
         2.9f;  // the horde starts this much slower than the run
+    static constexpr float kStableTolerance =
+        0.2f;  // the runner is stable this close to the front line
+    static constexpr float kHordeSlow = 0.85f;
+    static constexpr float kHordePress = 1.1f;
+    static constexpr float kHordeChase = 2.0f;
+    static constexpr float kHordeRush = 2.75f;
+    static constexpr float kHordeNearMargin = 1.65f;
     static constexpr float kRunnerFinalDepth = -1.3f;
     static constexpr float kFriendFinalDepth = -0.5f;
     static constexpr float kDepthMoveSeconds = 3.0f;
@@ -146,6 +159,9 @@ private:
     platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,
                                 bool friendCompanion);
     nlohmann::json pending_;
+    std::string playerPrefabName_ = "TobrinRunner";
+    std::string hordePrefabName_ = "Horde";
+    std::string blockManagerName_ = "BlockManager";
     void resolveReferences();
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "boot/AssetBundle_Manager.h"
 #include "platform/Log.h"
 #include "platform/Template.h"
 #include "player/PlayerController.h"
@@ -13,6 +14,13 @@ void BlockManager::awake() {
     instance = this;
     if (!blockContainer)
         blockContainer = GameObject::create("Block Container", gameObject());
+    if (!blockTemplate)
+        if (AssetBundle_Manager* abm = AssetBundle_Manager::instance.get())
+            blockTemplate = abm->Load_GameObject_FromBundle(blockTemplateName, "scene");
+}
+
+void BlockManager::registerType() {
+    ComponentRegistry::add<BlockManager>("BlockManager");
 }
 
 void BlockManager::load(const nlohmann::json& d) {
@@ -21,6 +29,7 @@ void BlockManager::load(const nlohmann::json& d) {
     blockWidth = d.value("blockWidth", blockWidth);
     initialBlocks = d.value("initialBlocks", initialBlocks);
     startX_ = d.value("startX", startX_);
+    blockTemplateName = d.value("blockTemplate", blockTemplateName);
     nextX_ = startX_;
 }
 

@@ -17,6 +17,7 @@ public:
     PLATFORM_COMPONENT(BlockManager, platform::Component)
 
     static inline platform::Ref<BlockManager> instance;
+    static void registerType();
 
     platform::Ref<platform::GameObject> blockContainer;
     std::vector<std::string> blockLevels{"city"};  // zone of each level, by name
@@ -26,6 +27,7 @@ public:
     int initialBlocks = 4;
     float removeBehind = 40;  // blocks whose right edge is this far behind the runner go
     platform::Ref<platform::TemplateAsset> blockTemplate;
+    std::string blockTemplateName = "StandInBlock";  // in the "scene" bundle
     int restarts = 0;
 
     void awake() override;

@@ -272,8 +272,8 @@ void Engine::frame() {
     runStarts();
     runFixedSteps();
     runUpdates();
-    routines_.tick();
     runLateUpdates();
+    routines_.tick();
     for (EngineSystem* s : systems_)
         s->render();
 

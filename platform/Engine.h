@@ -88,8 +88,8 @@ private:
 //  1. clocks advance; systems' beginFrame (input); pending starts
 //  2. fixed steps as game time needs: fixedUpdate, then systems' fixedStep (physics)
 //  3. frame steps (update) of every active and enabled component
-//  4. routine phase
-//  5. after-frame steps (lateUpdate): order 0 in creation order, then ascending orders
+//  4. after-frame steps (lateUpdate): order 0 in creation order, then ascending orders
+//  5. routine phase: waits end here, at the end of the frame
 //  6. systems' render
 //  7. end of frame: destruction commits, scene loads, systems' endFrame
 class Engine {

@@ -64,7 +64,7 @@ bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     w = {};
     w.kind = RoutineWait::Kind::Routine;
     w.routine = child.id();
-    w.frame = sched->frame();
+    w.frame = sched->phase();
     return true;
 }
 
@@ -79,7 +79,7 @@ void RoutineHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h
     w.kind = RoutineWait::Kind::Routine;
     w.routine = id_;
     if (RoutineScheduler* sched = RoutineScheduler::current())
-        w.frame = sched->frame();
+        w.frame = sched->phase();
 }
 
 namespace wait {
@@ -89,7 +89,7 @@ void Awaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) cons
     w = {};
     w.kind = kind;
     if (RoutineScheduler* sched = RoutineScheduler::current()) {
-        w.frame = sched->frame();
+        w.frame = sched->phase();
         if (kind == RoutineWait::Kind::GameSeconds)
             w.target = sched->gameTime() + amount;
         if (kind == RoutineWait::Kind::RealSeconds)
@@ -112,7 +112,7 @@ void UntilAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h)
     w.until.reset(condition);
     condition = nullptr;
     if (RoutineScheduler* sched = RoutineScheduler::current())
-        w.frame = sched->frame();
+        w.frame = sched->phase();
 }
 
 Awaiter nextFrame() {
@@ -228,7 +228,7 @@ bool RoutineScheduler::ready(const RoutineState& s) const {
         case RoutineWait::Kind::None:
             return true;
         case RoutineWait::Kind::NextFrame:
-            return frame_ > w.frame;
+            return phase_ > w.frame;
         case RoutineWait::Kind::GameSeconds:
             return gameTime_ + kTimeEpsilon >= w.target;
         case RoutineWait::Kind::RealSeconds:
@@ -243,6 +243,7 @@ bool RoutineScheduler::ready(const RoutineState& s) const {
 
 void RoutineScheduler::tick() {
     ++ticking_;
+    ++phase_;
     // One pass in start order; routines started during the pass wait for the next frame.
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {

@@ -21,7 +21,7 @@ struct RoutineWait {
     enum class Kind { None, NextFrame, GameSeconds, RealSeconds, Until, Routine };
     Kind kind = Kind::None;
     double target = 0;                        // time to reach for the second waits
-    uint64_t frame = 0;                       // frame the wait began in
+    uint64_t frame = 0;                       // routine phase count when the wait began
     std::unique_ptr<RoutineCondition> until;  // condition for Until
     uint64_t routine = 0;                     // routine id for Routine
 };
@@ -101,7 +101,8 @@ struct UntilAwaiter {
     void await_resume() const noexcept {}
 };
 
-// Resume in the routine phase of the next frame.
+// Resume at the end of the current frame (the routine phase after the after-frame steps);
+// from inside the routine phase, at the end of the next frame.
 Awaiter nextFrame();
 // Resume once this many seconds of scaled game time have passed (never while the scale is 0).
 Awaiter seconds(float s);
@@ -138,6 +139,9 @@ public:
 
     // Used by the awaiters.
     uint64_t frame() const { return frame_; }
+    // Routine phases begun so far: a wait for the next frame ends in the next phase, which is
+    // the end of the current frame when the wait began during its steps.
+    uint64_t phase() const { return phase_; }
     double gameTime() const { return gameTime_; }
     double realTime() const { return realTime_; }
     RoutineHandle startChild(RoutineState* parent, Routine::Handle child);
@@ -151,6 +155,7 @@ private:
     std::vector<std::unique_ptr<RoutineState>> routines_;
     uint64_t nextId_ = 1;
     uint64_t frame_ = 0;
+    uint64_t phase_ = 0;
     double gameTime_ = 0, realTime_ = 0;
     RoutineScheduler* previous_ = nullptr;
     int ticking_ = 0;

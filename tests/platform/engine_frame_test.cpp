@@ -35,7 +35,7 @@ TEST_F(EngineTest, LifecycleRunsAwakeEnableStartThenFrameSteps) {
               (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.update", "a.late"}));
 }
 
-TEST_F(EngineTest, FrameOrderIsStepsRoutinesAfterStepsThenDestruction) {
+TEST_F(EngineTest, FrameOrderIsStepsAfterStepsRoutinesThenDestruction) {
     GameObject* go = GameObject::create("A");
     auto* a = go->addComponent<Journal>(&log, "a");
     GameObject::create("B")->addComponent<Journal>(&log, "b");
@@ -45,9 +45,10 @@ TEST_F(EngineTest, FrameOrderIsStepsRoutinesAfterStepsThenDestruction) {
     a->startRoutine(noteEachFrame(a, 2));  // first step runs at once
     GameObject::destroy(go);
     engine->frame();
-    // Both frame steps, then the routine resumes, then the after-frame steps, then a's destruction.
-    EXPECT_EQ(log, (std::vector<std::string>{"a.routine", "a.update", "b.update", "a.routine",
-                                             "a.late", "b.late", "a.disable", "a.destroy"}));
+    // Both frame steps, both after-frame steps, then the routine resumes at the end of the
+    // frame, then a's destruction.
+    EXPECT_EQ(log, (std::vector<std::string>{"a.routine", "a.update", "b.update", "a.late",
+                                             "b.late", "a.routine", "a.disable", "a.destroy"}));
 }
 
 TEST_F(EngineTest, AfterFrameStepsRunInRegisteredOrder) {

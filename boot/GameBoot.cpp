@@ -1,0 +1,70 @@
+#include "boot/GameBoot.h"
+
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "boot/AssetBundle_Manager.h"
+#include "boot/SceneController.h"
+#include "core/CameraGroupTrack.h"
+#include "core/GameManager.h"
+#include "core/GameScene.h"
+#include "economy/AdvertManager.h"
+#include "platform/GameObject.h"
+#include "player/PlayerController.h"
+#include "services/DataManager.h"
+#include "services/FirebaseManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+template <class T>
+T* keep(Engine& engine, const char* name) {
+    GameObject* go = GameObject::create(name);
+    engine.scenes().dontDestroyOnLoad(go);
+    return go->addComponent<T>();
+}
+}  // namespace
+
+GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
+    physics_ = std::make_unique<PhysicsWorld>(&engine);
+    GameScene::registerComponentTypes();
+    GameScene::registerScene();
+
+    // The long-lived managers. The bundle manager comes first: on a first start the data
+    // manager asks it for the device's quality class.
+    engine.scenes().createScene("Persistent");
+    keep<AssetBundle_Manager>(engine, "Asset Bundle Manager")->store = &bundles;
+    keep<FirebaseManager>(engine, "FirebaseManager");
+    keep<DataManager>(engine, "DataManager");
+    keep<SceneController>(engine, "SceneController");
+    keep<SoundManager>(engine, "SoundManager");
+    keep<MusicManager>(engine, "MusicManager");
+    keep<AdvertManager>(engine, "AdvertManager");
+    engine.scenes().loadScene(GameScene::kName);
+}
+
+GameBoot::~GameBoot() = default;
+
+void GameBoot::printSummary(std::FILE* out) const {
+    GameManager* gm = GameManager::instance.get();
+    CameraGroupTrack* group = CameraGroupTrack::instance.get();
+    DataManager* data = DataManager::instance.get();
+    if (gm && gm->runStartFrame > 0)
+        std::fprintf(out, "  run began     frame %llu\n",
+                     static_cast<unsigned long long>(gm->runStartFrame));
+    else
+        std::fprintf(out, "  run began     not yet (the horde had not reached the camera group)\n");
+    if (gm) {
+        std::fprintf(out, "  in run        %s\n", gm->inGame ? "yes" : "no");
+        std::fprintf(out, "  distance      %.1f m\n", gm->stats.totalDistance);
+        std::fprintf(out, "  play time     %.2f s\n", gm->stats.totalPlayTime);
+        std::fprintf(out, "  horde deaths  %d, fall deaths %d\n", gm->stats.hordeDeaths,
+                     gm->stats.fallDeaths);
+    }
+    if (group)
+        std::fprintf(out, "  camera speed  %.2f u/s\n", group->velocityH);
+    if (data)
+        std::fprintf(out, "  quality       %d\n", data->localData.qualitySettings);
+}
+
+}  // namespace tobrin

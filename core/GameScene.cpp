@@ -1,0 +1,75 @@
+#include "core/GameScene.h"
+
+#include <nlohmann/json.hpp>
+
+#include "boot/AssetBundle_Manager.h"
+#include "core/CameraGroupTrack.h"
+#include "core/DeadZone.h"
+#include "core/GameManager.h"
+#include "core/Shake.h"
+#include "enemies/HordeInfo.h"
+#include "level/Block.h"
+#include "level/BlockManager.h"
+#include "level/Obstacle.h"
+#include "platform/AnimatorController.h"
+#include "platform/Layers.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/Scene.h"
+#include "platform/ShapeRenderer.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/Template.h"
+#include "player/InputFrame_Manager.h"
+#include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
+#include "tools/Cheats_Manager.h"
+#include "tools/TutorialManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+void GameScene::registerComponentTypes() {
+    ShapeRenderer::registerType();
+    Camera::registerType();
+    registerPhysicsTypes();
+    registerRenderDataTypes();
+    GameManager::registerType();
+    ComponentRegistry::add<CameraGroupTrack>("CameraGroupTrack");
+    ComponentRegistry::add<Shake>("Shake");
+    ComponentRegistry::add<DeadZone>("DeadZone");
+    HordeInfo::registerType();
+    PlayerController::registerType();
+    ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
+    ComponentRegistry::add<PowerUpManager>("PowerUpManager");
+    ComponentRegistry::add<TutorialManager>("TutorialManager");
+    ComponentRegistry::add<Cheats_Manager>("Cheats_Manager");
+    BlockManager::registerType();
+    Block::registerType();
+    Obstacle::registerType();
+}
+
+void GameScene::registerScene() {
+    SceneRegistry::add(kName, [](Scene&) {
+        AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+        Bundle* bundle = (abm && abm->store) ? abm->store->openNow("scene") : nullptr;
+        if (!bundle) {
+            Log::error("GameScene: the \"scene\" bundle cannot be opened");
+            return;
+        }
+        if (TextAsset* layers = bundle->load<TextAsset>("Layers"))
+            Layers::load(nlohmann::json::parse(layers->text, nullptr, false));
+        if (TextAsset* controllers = bundle->load<TextAsset>("AnimatorControllers")) {
+            const auto list = nlohmann::json::parse(controllers->text, nullptr, false);
+            if (list.is_array())
+                for (const auto& c : list)
+                    if (auto parsed = AnimatorController::parse(c))
+                        AnimatorController::add(c.value("name", ""), parsed);
+        }
+        if (TemplateAsset* scene = bundle->load<TemplateAsset>("GameScene"))
+            Templates::instantiate(scene->data);
+        else
+            Log::error("GameScene: no \"GameScene\" template in the scene bundle");
+    });
+}
+
+}  // namespace tobrin

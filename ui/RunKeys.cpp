@@ -1,0 +1,26 @@
+#include "ui/RunKeys.h"
+
+#include "core/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "ui/HUD_Manager.h"
+
+namespace tobrin {
+using namespace platform;
+
+void RunKeys::update() {
+    GameManager* gm = GameManager::instance.get();
+    HUD_Manager* hud = HUD_Manager::instance.get();
+    if (!gm || !Input::current())
+        return;
+    if (Input::getKeyDown(Key::P) && (gm->inGame || gm->pauseState))
+        gm->PauseGame();
+    // The in-game Play button: shown after a resume or a restart, it sets the game going again.
+    if (Input::getKeyDown(Key::Return) && hud && hud->playButtonInteractable &&
+        Time::timeScale() == 0)
+        Time::setTimeScale(1);
+    if (Input::getKeyDown(Key::R) && (gm->pauseState || hud->IsOpen("Game Over Menu")))
+        gm->RestartGame();
+}
+
+}  // namespace tobrin
