@@ -152,6 +152,9 @@ Routine GameManager::StartScene() {
     if (abm && abm->canLoadAssetBundle) {
         abm->UnloadAssetBundle("intro");
         co_await wait::nextFrame();
+        co_await abm->LoadExampleBundle("city");
+        slider(0.7f, "City Loaded");
+        co_await wait::nextFrame();
         co_await abm->LoadExampleBundle("scene");
         slider(0.8f, "Scene Loaded");
     }
