@@ -137,6 +137,9 @@ public:
 
     // Death and end of run.
     void KillPlayer();
+    void RevivePlayer(bool positions) { (void)positions; }
+    void WatchVideo() {}
+    void EndGame() {}
     void RandomInterstitial();
     platform::Routine UpdateMaxDistanceSign();
 

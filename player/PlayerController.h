@@ -35,6 +35,10 @@ public:
     // Not jumping, not pushing, running idle.
     void PlayerReady();
     void UpdateControlsHUD() {}
+    // The HUD's jump and dash buttons.
+    void ButtonDownJump() {}
+    void ButtonUpJump() {}
+    void StartPush() {}
 
     static void registerType();
 };
