@@ -56,6 +56,7 @@ bool Overlay::wantsKeyboard() const {
 void Overlay::draw(float frameSeconds, bool showFrameTime) {
     frameMs_[static_cast<size_t>(next_)] = frameSeconds * 1000.0f;
     next_ = (next_ + 1) % kHistory;
+    filled_ = std::min(filled_ + 1, kHistory);
 
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -66,7 +67,7 @@ void Overlay::draw(float frameSeconds, bool showFrameTime) {
         ImGui::Begin("Frame time", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
         const float sum = std::accumulate(frameMs_.begin(), frameMs_.end(), 0.0f);
         const float worst = *std::max_element(frameMs_.begin(), frameMs_.end());
-        const float mean = sum / kHistory;
+        const float mean = sum / static_cast<float>(filled_);
         ImGui::Text("%.2f ms  (%.0f fps)  worst %.2f ms", mean, mean > 0 ? 1000.0f / mean : 0.0f,
                     worst);
         ImGui::PlotLines("##frames", frameMs_.data(), kHistory, next_, nullptr, 0.0f, 40.0f,

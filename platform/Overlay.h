@@ -34,6 +34,7 @@ private:
     static constexpr int kHistory = 240;
     std::array<float, kHistory> frameMs_{};
     int next_ = 0;
+    int filled_ = 0;
 };
 
 }  // namespace platform
