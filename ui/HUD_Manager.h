@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ public:
     bool playButtonInteractable = false;
     bool reviveVideoContainerShown = false;
     bool restartButtonsInteractable = true;
+    bool jumpHold = false;        // the "Hold" look of the shown jump buttons
+    int32_t controlsType = 0;     // the layout shown: 0 small buttons, 1 big buttons
+    int32_t controlsSide = 0;     // the runner's side value: 1 shows the dash-right containers
 
     void awake() override { instance = this; }
 
@@ -46,6 +50,10 @@ public:
         return it != menuStates.end() && it->second;
     }
     void SetHudTrigger(const std::string& trigger) { hudTriggers.push_back(trigger); }
+    void ShowControls(int32_t type, int32_t side) {
+        controlsType = type;
+        controlsSide = side;
+    }
 };
 
 }  // namespace tobrin
