@@ -23,6 +23,8 @@ public:
     }
     void RandomizeGameMusic() { ++gameMusicPicks; }
     void MusicReguar() { ++regularCalls; }
+    int farCalls = 0;
+    void MusicFar() { ++farCalls; }
 };
 
 }  // namespace tobrin

@@ -11,8 +11,21 @@ public:
 
     static inline platform::Ref<AdvertManager> instance;
 
+    enum class RewardType { None, Gems, Revive };
+
     bool watchVideoComplete = false;
+    bool videoRevivalEnabled = true;
+    bool adsEnabled = true;
+    bool watchingVideo = false;
+    RewardType currentReward = RewardType::None;
+    float sceneRestartInterstitialChance = 30;  // percent
     int interstitialsAsked = 0;
+    int interstitialsShown = 0;
+
+    // No advertising provider yet: no rewarded video is ever loaded.
+    bool RewardedVideoLoaded() const { return false; }
+    void Show_Interstitial() { ++interstitialsShown; }
+    void ShowRewardedVideo(RewardType reward) { currentReward = reward; }
 
     void awake() override { instance = this; }
 };

@@ -14,6 +14,7 @@ public:
 
     bool hasCheated = false;
     bool cheatsActive = false;
+    bool godModeActive = false;
 
     void awake() override { instance = this; }
 };

@@ -33,6 +33,16 @@ public:
     bool jumpHold = false;        // the "Hold" look of the shown jump buttons
     int32_t controlsType = 0;     // the layout shown: 0 small buttons, 1 big buttons
     int32_t controlsSide = 0;     // the runner's side value: 1 shows the dash-right containers
+    std::map<std::string, bool> hudBools;  // animation bools of the game HUD ("Sign")
+    std::string zoneText;                  // the zone banner's text
+    // Revive menu.
+    bool reviveVideoOffer = false;
+    bool reviveDevButton = false;
+    bool reviveCountdownShown = false;
+    float reviveCountdownFill = 1;
+    // Game-over menu: the three totals in four-digit form, the seed line, which panel.
+    std::string gameOverGems, gameOverCoins, gameOverDistance, seedLine;
+    bool recordPanel = false;
 
     void awake() override { instance = this; }
 
