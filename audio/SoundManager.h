@@ -16,6 +16,13 @@ public:
     static inline platform::Ref<SoundManager> instance;
 
     std::vector<std::string> voicesPlayed;
+    std::vector<std::string> soundsPlayed;
+
+    void PlaySound(const std::string& clip, float volume, float pitchMargin) {
+        (void)volume;
+        (void)pitchMargin;
+        soundsPlayed.push_back(clip);
+    }
 
     void awake() override {
         platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater);

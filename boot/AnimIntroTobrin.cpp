@@ -10,7 +10,7 @@ void AnimIntroTobrin::LookBack() {
     ++lookBacks;
     if (!anim)
         if (PlayerController* runner = PlayerController::instance.get())
-            anim = runner->anim;
+            anim = runner->firstAnimator();
     GameManager* gm = GameManager::instance.get();
     if (gm && gm->currentFriend && gm->currentFriend->anim)
         gm->currentFriend->anim->setTrigger("Look Back");

@@ -25,6 +25,7 @@
 #include "platform/ShapeRenderer.h"
 #include "platform/Ui.h"
 #include "platform/UiSystem.h"
+#include "services/DataManager.h"
 #include "ui/RunKeys.h"
 
 namespace tobrin {
@@ -56,11 +57,13 @@ void registerComponentTypes() {
 
 const char* GameApp::usage() {
     return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-           "              [--screenshot FILE.png] [--overlay] [--vest HOST[:PORT]] [--help]\n"
+           "              [--screenshot FILE.png] [--overlay] [--device KIND]\n"
+           "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
+           "  --device KIND   play as device KIND: editor, android, iphone or windows (default)\n"
            "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
            "                  (default port 54010)\n"
            "  --seed S        seed of the shared generator (32-bit signed)\n"
@@ -86,6 +89,16 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--device") {
+            const std::string* v = value("a device kind");
+            if (!v)
+                return std::nullopt;
+            DataManager::Device d;
+            if (!DataManager::ParseDevice(*v, d)) {
+                error = "--device needs editor, android, iphone or windows, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.device = *v;
         } else if (a == "--vest") {
             const std::string* v = value("HOST[:PORT]");
             if (!v)
@@ -162,6 +175,11 @@ int GameApp::main(int argc, char** argv) {
     Log::openFile(Paths::dataFolder() + "/tobrin.log");
     Log::info("tobrin starting");
 
+    if (!opt.device.empty()) {
+        DataManager::Device d;
+        DataManager::ParseDevice(opt.device, d);
+        DataManager::SetDevice(d);
+    }
     registerComponentTypes();
     std::unique_ptr<SdlWindow> window;
     if (!opt.headless) {

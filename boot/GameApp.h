@@ -18,6 +18,7 @@ public:
         bool help = false;
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
+        std::string device;      // --device: editor, android, iphone or windows
         std::string vestHost;    // --vest: the vest's companion application, connected at start
         int32_t vestPort = 0;
     };

@@ -7,6 +7,7 @@
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
 #include "core/GameScene.h"
+#include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
 #include "platform/GameObject.h"
 #include "player/PlayerController.h"
@@ -40,6 +41,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<SoundManager>(engine, "SoundManager");
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
+    keep<AchievementsManager>(engine, "AchievementsManager");
     engine.scenes().loadScene(GameScene::kName);
 }
 

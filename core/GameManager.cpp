@@ -12,13 +12,17 @@
 #include "core/FrameTrace.h"
 #include "core/Shake.h"
 #include "core/Sign.h"
+#include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
+#include "haptics/OWOTCPClient.h"
+#include "haptics/VestSensations.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/SingleInstance.h"
 #include "platform/Template.h"
 #include "player/InputFrame_Manager.h"
@@ -352,8 +356,8 @@ void GameManager::StartGame() {
     if (h)
         h->pauseButtonInteractable = false;
     stats = Stats();
-    if (runner && runner->rb)
-        runner->rb->setSimulated(true);
+    if (runner && runner->rb2D)
+        runner->rb2D->setSimulated(true);
     if (AdvertManager* ads = AdvertManager::instance.get())
         ads->watchVideoComplete = false;
     for (GameObject* g : GameObject::findAllWithTag("Sign"))
@@ -438,7 +442,7 @@ Routine GameManager::MovementStartWait() {
     }
     InputFrame_Manager* input = InputFrame_Manager::instance.get();
     if (weeklyRun && enableWeeklyRunAutomaticRecord && input) {
-        if (!input->recordedInputs.empty())
+        if (!input->inputFrameContainer.inputs.empty())
             input->PlayRecording();
         else
             input->StartRecording();
@@ -608,49 +612,144 @@ void GameManager::ResetGameScene() {
 
 // ---- Speed, distance and counters ----
 
+void GameManager::IncrementGameVelocity() {
+    FrameTrace::note("GameManager.IncrementGameVelocity");
+    PlayerController* runner = playerRunner.get();
+    CameraGroupTrack* g = cameraGroup.get();
+    if (inGame && runner && g) {
+        if (!TutorialManager::Playing()) {
+            const float step = incrementalTimeSpeed * Time::deltaTime();
+            if (g->cameraVelocity < maxPlayerVelocity)
+                g->cameraVelocity += step;
+            if (g->cameraAcceleration < maxPlayerVelocity)
+                g->cameraAcceleration += step;
+            if (currentPushScaling < maxPushScaling)
+                currentPushScaling += pushScalingTimeModifier * Time::deltaTime();
+        }
+        runner->timeForceScaling = (currentVelocityH - initialPlayerVelocity) /
+                                       (maxPlayerVelocity - initialPlayerVelocity) +
+                                   1;
+    }
+    if (runner)
+        runner->maxVelocityH = currentVelocityH * (runner->pushing ? recoverMultiplier : 1.0f);
+    if (TobrinFollower_Friend* f = currentFriend.get())
+        f->maxVelocityH = currentVelocityH;
+    for (Ref<TobrinFollower>& pet : pets)
+        if (TobrinFollower* p = pet.get())
+            p->maxVelocityH = currentVelocityH;
+}
+
 void GameManager::CheckPlayerPosition() {
     FrameTrace::note("GameManager.CheckPlayerPosition");
-    // The stable line and the horde's pace; the catch and the fall checks arrive with the
-    // speed model.
     PlayerController* runner = playerRunner.get();
     CameraGroupTrack* g = cameraGroup.get();
     if (!inGame || !runner || !g || !g->frontPosition || !g->backPosition)
         return;
-    const float x = runner->transform().position().x;
-    const float hordeX = g->horde ? g->horde->transform().position().x : x;
-    runner->stablePosition = x >= g->frontPosition->transform().position().x - kStableTolerance;
+    const Vec3 rp = runner->transform().position();
+    GameObject* horde = g->horde.get();
+    const Vec3 hp = horde ? horde->transform().position() : rp;
+    const float frontX = g->frontPosition->transform().position().x;
+    const float backX = g->backPosition->transform().position().x;
+
+    runner->stablePosition = rp.x >= frontX - kStableTolerance;
     if (runner->stablePosition) {
         if (!runner->pushing) {
             currentVelocityH = g->cameraVelocity;
             playerAcceleration = g->cameraAcceleration;
+            const float veryFrontX =
+                g->veryFrontPosition ? g->veryFrontPosition->transform().position().x : frontX;
+            runner->veryForward = rp.x >= veryFrontX;
+            if (runner->veryForward) {
+                const float middle = (frontX + veryFrontX) / 2;
+                const float step = Time::deltaTime();
+                const float x = rp.x - middle > step
+                                    ? rp.x - step
+                                    : (rp.x - middle < -step ? rp.x + step : middle);
+                runner->transform().setPosition({x, rp.y, rp.z});
+            }
         }
         const float farest =
-            g->farestHordePoint ? g->farestHordePoint->transform().position().x : hordeX;
-        g->hordeSpeedMultiplier = hordeX >= farest ? kHordeSlow : 1.0f;
-        return;
+            g->farestHordePoint ? g->farestHordePoint->transform().position().x : hp.x;
+        g->hordeSpeedMultiplier = hp.x >= farest ? kHordeSlow : 1.0f;
+    } else {
+        auto approach = [](float v, float target, float step) {
+            return v < target ? std::min(target, v + step) : std::max(target, v - step);
+        };
+        const float step = playerSpeedRecuperationMultipier * Time::deltaTime();
+        currentVelocityH = approach(currentVelocityH, g->cameraVelocity + 1, step);
+        playerAcceleration = approach(playerAcceleration, g->cameraAcceleration + 1, step);
+        if (hp.x >= backX - kHordeNearMargin)
+            g->hordeSpeedMultiplier = 1;
+        else if (rp.x <= backX - 1)
+            g->hordeSpeedMultiplier = kHordeRush;
+        else if (rp.x <= backX)
+            g->hordeSpeedMultiplier = kHordeChase;
+        else
+            g->hordeSpeedMultiplier = kHordePress;
     }
-    auto approach = [](float v, float target, float step) {
-        return v < target ? std::min(target, v + step) : std::max(target, v - step);
-    };
-    const float step = playerSpeedRecuperationMultipier * Time::deltaTime();
-    currentVelocityH = approach(currentVelocityH, g->cameraVelocity + 1, step);
-    playerAcceleration = approach(playerAcceleration, g->cameraAcceleration + 1, step);
-    const float backX = g->backPosition->transform().position().x;
-    if (hordeX >= backX - kHordeNearMargin)
-        g->hordeSpeedMultiplier = 1;
-    else if (x <= backX - 1)
-        g->hordeSpeedMultiplier = kHordeRush;
-    else if (x <= backX)
-        g->hordeSpeedMultiplier = kHordeChase;
-    else
-        g->hordeSpeedMultiplier = kHordePress;
+    if (hordeZombieJumpAnim || inRevivingMenu || reviveInmortality || !horde)
+        return;
+    const float right = hp.x + g->obstacleDetectOffset.x + g->obstacleDetect.x / 2;
+    const float top = hp.y + g->obstacleDetectOffset.y + g->obstacleDetect.y / 2;
+    if (rp.x <= right) {
+        if (rp.y >= top) {
+            startRoutine(HordeZombieJumpAnimation());
+            OWOTCPClient::send(vest::kHordeCatch);
+        }
+    } else if (deadZonePoint && rp.y < deadZonePoint->transform().position().y - kFallMargin) {
+        stats.fallDeaths += 1;
+        KillPlayer();
+    }
 }
 
-void GameManager::IncrementGameVelocity() {
-    FrameTrace::note("GameManager.IncrementGameVelocity");
+Routine GameManager::HordeZombieJumpAnimation() {
+    while (pauseState)
+        co_await wait::nextFrame();
+    Time::setTimeScale(kCatchTimeScale);
+    hordeZombieJumpAnim = true;
+    HordeInfo* info = HordeInfo::instance.get();
+    GameObject* zombie = info ? info->jumpZombie.get() : nullptr;
     PlayerController* runner = playerRunner.get();
-    if (runner)
-        runner->maxVelocityH = currentVelocityH * (runner->pushing ? recoverMultiplier : 1.0f);
+    if (!zombie || !runner) {
+        hordeZombieJumpAnim = false;
+        Time::setTimeScale(1);
+        co_return;
+    }
+    Ref<GameObject> z(zombie);
+    const Vec3 startLocal = zombie->transform().localPosition();
+    const Vec3 startWorld = zombie->transform().position();
+    runner->pushing = false;
+    runner->jumping = false;
+    runner->pendingJump = false;
+    auto grab = [&]() {
+        return runner->zombieGrabPoint ? runner->zombieGrabPoint->transform().position()
+                                       : runner->transform().position();
+    };
+    for (float t = 1; t > 0;) {
+        co_await wait::nextFrame();
+        if (!z || !playerRunner)
+            co_return;
+        t -= kCatchRate * Time::deltaTime();
+        z->transform().setPosition(t <= 0 ? grab() : grab() + (startWorld - grab()) * t);
+    }
+    co_await wait::seconds(kCatchPause);
+    if (!z || !playerRunner)
+        co_return;
+    const Vec3 grabLocal = z->transform().localPosition();
+    for (float t = 1; t > 0;) {
+        co_await wait::nextFrame();
+        if (!z || !playerRunner)
+            co_return;
+        t -= kCatchRate * Time::deltaTime();
+        z->transform().setLocalPosition(t <= 0 ? startLocal
+                                               : startLocal + (grabLocal - startLocal) * t);
+        runner->transform().setPosition(z->transform().position());
+    }
+    stats.hordeDeaths += 1;
+    runner->gameObject()->setParent(nullptr);
+    hordeZombieJumpAnim = false;
+    KillPlayer();
+    Log::info("Kill");
 }
 
 void GameManager::UpdateMeters() {
@@ -668,6 +767,35 @@ void GameManager::UpdateMeters() {
 
 void GameManager::CheckZoneChange() {
     FrameTrace::note("GameManager.CheckZoneChange");
+}
+
+Routine GameManager::Zone(std::string zone) {
+    if (HUD_Manager* h = hud()) {
+        h->hudBools["Sign"] = true;
+        h->zoneText = zone;  // the translation of the key arrives with localisation
+    }
+    co_await wait::seconds(kZoneBannerSeconds);
+    if (HUD_Manager* h = hud())
+        h->hudBools["Sign"] = false;
+}
+
+void GameManager::TakePerfect(int32_t number) {
+    if (HUD_Manager* h = hud())
+        h->SetHudTrigger("ShowPerfect");
+    for (int32_t i = 0; i < number; ++i)
+        startRoutine(PerfectAnim(static_cast<float>(i) * kPerfectStagger));
+}
+
+Routine GameManager::PerfectAnim(float delay) {
+    co_await wait::realSeconds(delay);
+    // The flying coin's picture joins with the menus; its flight time is kept.
+    for (float progress = 0; progress < 1;) {
+        co_await wait::nextFrame();
+        progress += kPerfectFlightRate * Time::deltaTime();
+    }
+    TakeCoin(1);
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound("HudCoinWin", 1, 0);
 }
 
 void GameManager::TakeCoin(int32_t value) {
@@ -702,26 +830,224 @@ std::string GameManager::Digits3(int32_t val) {
     return "0" + v;
 }
 
-// ---- Death ----
+// ---- Death, revive and end of run ----
 
 void GameManager::KillPlayer() {
-    // Until death and revive land: the run simply ends here.
+    startRoutine(killPlayerSteps());
+}
+
+Routine GameManager::killPlayerSteps() {
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->LoseAllPowerUps();
+    if (hordeZombieJumpAnim) {
+        co_await wait::nextFrame();  // the catch reports the death itself when it ends
+        co_return;
+    }
+    while (pauseState)
+        co_await wait::nextFrame();
+    if (PlayerController* runner = playerRunner.get())
+        runner->gameObject()->setParent(nullptr);
+    Cheats_Manager* cheats = Cheats_Manager::instance.get();
+    if ((cheats && cheats->godModeActive) || TutorialManager::Playing()) {
+        RevivePlayer(true);
+        co_await wait::nextFrame();
+        co_return;
+    }
+    if (cheats && cheats->cheatsActive)
+        canRevive = true;
+    if (!canRevive) {
+        if (!inRevivingMenu)
+            EndGame();
+        co_await wait::nextFrame();
+        co_return;
+    }
+    inRevivingMenu = true;
+    Time::setTimeScale(0);
+    menuState("Revive Menu", true);
+    HUD_Manager* h = hud();
+    AdvertManager* ads = AdvertManager::instance.get();
+    if (h) {
+        h->pauseButtonInteractable = false;
+        h->reviveVideoOffer =
+            ads && ads->RewardedVideoLoaded() && ads->videoRevivalEnabled && ads->adsEnabled;
+        h->reviveDevButton = cheats && cheats->cheatsActive;
+        h->reviveCountdownShown = enableReviveTimer;
+        h->reviveCountdownFill = 1;
+    }
+    if (enableReviveTimer)
+        startRoutine(ReviveTimer());
+    co_await wait::nextFrame();
+}
+
+Routine GameManager::ReviveTimer() {
+    float remaining = kReviveCountdown;
+    auto watching = [] {
+        return AdvertManager::instance && AdvertManager::instance->watchingVideo;
+    };
+    while (inRevivingMenu && !watching()) {
+        co_await wait::nextFrame();
+        HUD_Manager* h = hud();
+        if (!(h && h->IsOpen("Simple Shop Menu")))
+            remaining -= Time::fixedDeltaTime();
+        if (h)
+            h->reviveCountdownFill = std::max(0.0f, remaining / kReviveCountdown);
+        if (remaining <= 0)
+            break;
+    }
+    if (inRevivingMenu && !watching())
+        EndGame();
+}
+
+void GameManager::WatchVideo() {
+    AdvertManager* ads = AdvertManager::instance.get();
+    if (ads && ads->RewardedVideoLoaded())
+        ads->ShowRewardedVideo(AdvertManager::RewardType::Revive);
+    else
+        EndGame();
+}
+
+void GameManager::RevivePlayer(bool positions) {
+    if (HUD_Manager* h = hud())
+        h->pauseButtonInteractable = true;
+    hordeZombieJumpAnim = false;
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound("Revive", 1, 0);
+    CameraGroupTrack* g = cameraGroup.get();
+    if (positions) {
+        if (PlayerController* runner = playerRunner.get(); runner && g && g->revivePoint)
+            runner->transform().setPosition(g->revivePoint->transform().position());
+        if (TobrinFollower_Friend* f = currentFriend.get())
+            f->Respawn();
+    }
+    startRoutine(InmortalTime());
+    menuState("Revive Menu", false);
+    if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer)
+        for (size_t i = 0; i < 4 && i < b->blockContainer->childCount(); ++i)
+            b->blockContainer->child(i)->sendMessage("ReviveFix");
+    if (g && g->horde && g->backPosition) {
+        const Vec3 hp = g->horde->transform().position();
+        g->horde->transform().setPosition(
+            {g->backPosition->transform().position().x - kReviveHordeLag, hp.y, 0});
+    }
+    inRevivingMenu = false;
+    if (AdvertManager* ads = AdvertManager::instance.get())
+        ads->watchVideoComplete = false;
+    Cheats_Manager* cheats = Cheats_Manager::instance.get();
+    if (!(cheats && cheats->godModeActive))
+        canRevive = false;
+    Time::setTimeScale(1);
+    // Active power-ups are left with 0.01 s once the power-ups have timers.
+}
+
+Routine GameManager::InmortalTime() {
+    reviveInmortality = true;
+    co_await wait::realSeconds(kReviveProtection);
+    reviveInmortality = false;
+}
+
+void GameManager::EndGame() {
     if (!inGame)
         return;
-    inGame = false;
-    Log::info("KillPlayer");
-    if (CameraGroupTrack* g = cameraGroup.get()) {
-        g->cameraVelocity = 0;
-        g->cameraAcceleration = 0;
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->LoseAllPowerUps();
+    InputFrame_Manager* recorder = InputFrame_Manager::instance.get();
+    if (weeklyRun && enableWeeklyRunAutomaticRecord && recorder &&
+        recorder->inputFrameState != InputFrame_Manager::InputFrameState::None)
+        recorder->inputFrameState = InputFrame_Manager::InputFrameState::None;
+    HUD_Manager* h = hud();
+    if (h)
+        h->pauseButtonInteractable = false;
+    if (inRevivingMenu) {
+        inRevivingMenu = false;
+        menuState("Revive Menu", false);
     }
-    currentVelocityH = 0;
-    IncrementGameVelocity();
+    AdvertManager* ads = AdvertManager::instance.get();
+    if (ads) {
+        ads->watchVideoComplete = false;
+        ads->currentReward = AdvertManager::RewardType::None;
+    }
+    Time::setTimeScale(1);
+    PlayerController* runner = playerRunner.get();
+    if (runner)
+        runner->startRoutine(runner->RemoveRbOnGround());
+    if (pauseState)
+        PauseGame();
+    inGame = false;
     menuState("Game Over Menu", true);
+    menuState("Game HUD", false);
+    if (h)
+        h->restartButtonsInteractable = true;
+    if (runner)
+        runner->EndGame();
+    currentVelocityH = 0;
+    if (CameraGroupTrack* g = cameraGroup.get())
+        g->cameraVelocity = 0;
+    IncrementGameVelocity();
+    if (MusicManager* m = MusicManager::instance.get())
+        m->MusicFar();
+
+    const int32_t d = static_cast<int32_t>(std::floor(stats.totalDistance));
+    if (h) {
+        h->gameOverGems = Digits4(stats.gemsPicked);
+        h->gameOverCoins = Digits4(stats.coinsPicked);
+        h->gameOverDistance = Digits4(d);
+        h->seedLine = std::string("seed") + ": " + std::to_string(gameSeed);
+    }
+    if (d >= 2000)
+        AchievementsManager::Increment("Legs Of Steel");
+    if (d >= 666)
+        AchievementsManager::Increment("Run Like The Devil");
+    if (d >= 4000)
+        AchievementsManager::Increment("Marathon Man");
+    if (!usedPowerUp) {
+        if (d >= 1000)
+            AchievementsManager::Increment("Survivor");
+        if (d >= 2000)
+            AchievementsManager::Increment("Omega Man");
+        if (d >= 3000)
+            AchievementsManager::Increment("I'm Legend");
+    }
+    stats.gamesPlayed += 1;
+    if (BlockManager* b = BlockManager::instance.get())
+        b->endZoneDistance = 0;
+    if (!TutorialManager::Playing())
+        Log::info("analytics: post_score " + std::to_string(stats.totalDistance) +
+                  ", time_played " + std::to_string(stats.totalPlayTime));
+
+    DataManager* data = DataManager::instance.get();
+    if (!data)
+        return;
+    UserData& record = data->firebaseGameData;
+    record.stats.Add(stats);
+    record.totalCoins += stats.coinsPicked;
+    record.totalGems += stats.gemsPicked;
+    float& best = weeklyRun ? record.weeklyRunScore : record.totalDistance;
+    SoundManager* sound = SoundManager::instance.get();
+    if (stats.totalDistance > best && !TutorialManager::Playing()) {
+        if (sound)
+            sound->PlayVoice("Nuevo Record", "Tobrin", false);
+        if (h)
+            h->recordPanel = true;
+        Cheats_Manager* cheats = Cheats_Manager::instance.get();
+        if (!(cheats && cheats->hasCheated) &&
+            record.platform != DataManager::DeviceName(DataManager::Device::Editor))
+            best = stats.totalDistance;
+    } else {
+        if (sound)
+            sound->PlayVoice("Game Over", "Tobrin", false);
+        if (h)
+            h->recordPanel = false;
+    }
+    data->saveGame = true;
 }
 
 void GameManager::RandomInterstitial() {
-    if (AdvertManager* ads = AdvertManager::instance.get())
-        ++ads->interstitialsAsked;
+    AdvertManager* ads = AdvertManager::instance.get();
+    if (TutorialManager::Playing() || !ads)
+        return;
+    ++ads->interstitialsAsked;
+    if (ads->sceneRestartInterstitialChance >= static_cast<float>(Random::global().range(0, 100)))
+        ads->Show_Interstitial();
 }
 
 Routine GameManager::UpdateMaxDistanceSign() {

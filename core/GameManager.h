@@ -130,23 +130,41 @@ public:
     void IncrementGameVelocity();
     void UpdateMeters();
     void CheckZoneChange();
+    void Call_Zone(const std::string& zone) { startRoutine(Zone(zone)); }
+    platform::Routine Zone(std::string zone);
+    platform::Routine HordeZombieJumpAnimation();
+    void TakePerfect(int32_t number);
+    platform::Routine PerfectAnim(float delay);
     void TakeCoin(int32_t value);
     void TakeGem(int32_t value);
     static std::string Digits4(int32_t val);
     static std::string Digits3(int32_t val);
 
     // Death and end of run.
+    // Launches the death routine: revive at once, offer the revive menu, or end the run.
     void KillPlayer();
-    void RevivePlayer(bool positions) { (void)positions; }
-    void WatchVideo() {}
-    void EndGame() {}
+    platform::Routine ReviveTimer();
+    void WatchVideo();
+    void RevivePlayer(bool positions);
+    platform::Routine InmortalTime();
+    void EndGame();
     void RandomInterstitial();
     platform::Routine UpdateMaxDistanceSign();
 
     static void registerType();
 
     static constexpr float kHordeStartSlower =
-        2.9f;  // the horde starts this much slower than the run
+        2.9f;                                     // the horde starts this much slower than the run
+    static constexpr float kReviveCountdown = 5;  // counted down by one fixed step per frame
+    static constexpr float kReviveProtection = 0.5f;  // seconds of real time
+    static constexpr float kReviveHordeLag = 8;       // units behind the back point
+    static constexpr float kCatchTimeScale = 0.35f;
+    static constexpr float kCatchRate = 3;      // per second of game time
+    static constexpr float kCatchPause = 0.1f;  // seconds of game time between the halves
+    static constexpr float kZoneBannerSeconds = 3;
+    static constexpr float kFallMargin = 0.5f;
+    static constexpr float kPerfectStagger = 0.15f;  // seconds of real time
+    static constexpr float kPerfectFlightRate = 3;
     static constexpr float kStableTolerance =
         0.2f;  // the runner is stable this close to the front line
     static constexpr float kHordeSlow = 0.85f;
@@ -159,6 +177,7 @@ public:
     static constexpr float kDepthMoveSeconds = 3.0f;
 
 private:
+    platform::Routine killPlayerSteps();
     platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,
                                 bool friendCompanion);
     nlohmann::json pending_;

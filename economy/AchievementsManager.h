@@ -16,6 +16,13 @@ public:
     static inline platform::Ref<AchievementsManager> instance;
 
     std::vector<std::string> achievementsList;  // achievement names, by index
+    std::vector<std::string> incremented;       // names counted, in order (progress arrives later)
+
+    void IncrementAchievement(const std::string& name) { incremented.push_back(name); }
+    static void Increment(const std::string& name) {
+        if (instance)
+            instance->IncrementAchievement(name);
+    }
 
     void awake() override;
     void load(const nlohmann::json& data) override;

@@ -11,6 +11,8 @@ public:
     PLATFORM_COMPONENT(Zombie, platform::Component)
 
     int updates = 0;
+    bool killed = false;
+    void Kill() { killed = true; }
     void Zombie_Update() {
         FrameTrace::note("Zombie.Zombie_Update");
         ++updates;

@@ -1,14 +1,89 @@
 #include "player/InputFrame_Manager.h"
 
 #include "core/FrameTrace.h"
+#include "core/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
 #include "player/PlayerController.h"
+#include "services/DataManager.h"
 
 namespace tobrin {
+using namespace platform;
 
 void InputFrame_Manager::InputUpdate() {
     FrameTrace::note("InputFrame_Manager.InputUpdate");
-    if (PlayerController* runner = PlayerController::instance.get())
+    GameManager* gm = GameManager::instance.get();
+    PlayerController* runner = PlayerController::instance.get();
+    const bool inRun = gm && gm->inGame;
+
+    if (DataManager::GetDevice() == DataManager::Device::Editor && Input::current()) {
+        if (Input::getKeyDown(Key::Alpha1)) {
+            StartRecording();
+        } else if (Input::getKeyDown(Key::Alpha2)) {
+            PlayRecording();
+        } else if (Input::getKeyDown(Key::Alpha3)) {
+            if (inputFrameState != InputFrameState::None) {
+                inputFrameState = InputFrameState::None;
+            } else {
+                inputFrameContainer.inputs.clear();
+                currentIndex = 0;
+                currentFrame = InputFrame();
+            }
+        }
+    }
+
+    if (inputFrameState != InputFrameState::Playing) {
+        if (inRun && runner)
+            runner->PC_Controls();
+    } else if (currentIndex < static_cast<int32_t>(inputFrameContainer.inputs.size())) {
+        currentFrame.time += Time::deltaTime();
+        const InputFrame& next = inputFrameContainer.inputs[static_cast<size_t>(currentIndex)];
+        if (next.time <= currentFrame.time) {
+            if (next.dash)
+                currentFrame.dash = true;
+            if (next.jump && !lastJump)
+                currentFrame.jump = true;
+            if (!next.jump && lastJump)
+                currentFrame.jump = false;
+            currentIndex += 1;
+        }
+    } else {
+        inputFrameState = InputFrameState::None;
+    }
+
+    if (inRun && runner) {
+        if (currentFrame.jump && !lastJump)
+            runner->StartJump();
+        if (!currentFrame.jump && lastJump)
+            runner->EndJump();
+        if (currentFrame.dash)
+            runner->StartPush();
+    }
+    if (gm && runner)
         runner->Player_Update();
+}
+
+void InputFrame_Manager::lateUpdate() {
+    if (inputFrameState == InputFrameState::Recording) {
+        currentFrame.time += Time::deltaTime();
+        if (currentFrame.dash || currentFrame.jump != lastJump)
+            inputFrameContainer.inputs.push_back(currentFrame);
+    }
+    currentFrame.dash = false;
+    lastJump = currentFrame.jump;
+}
+
+void InputFrame_Manager::StartRecording() {
+    currentIndex = 0;
+    currentFrame = InputFrame();
+    inputFrameState = InputFrameState::Recording;
+    inputFrameContainer.inputs.clear();
+}
+
+void InputFrame_Manager::PlayRecording() {
+    currentIndex = 0;
+    currentFrame = InputFrame();
+    inputFrameState = InputFrameState::Playing;
 }
 
 }  // namespace tobrin

@@ -1,39 +1,36 @@
 #pragma once
-#include <vector>
-
 #include "core/AfterFrameOrder.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
+#include "player/InputFrame.h"
 
 namespace tobrin {
 
-// The input step and the input recorder. For now it hands the frame to the runner and keeps
-// the recorder's two switches; reading controls and recording them arrive with the runner.
+// Between the input and the runner: each frame turns the frame's input into jump, jump
+// release and dash calls, then runs the runner's step. Records the changes of input with
+// their times and replays them in place of the player.
 class InputFrame_Manager : public platform::Component {
 public:
     PLATFORM_COMPONENT(InputFrame_Manager, platform::Component)
 
+    enum class InputFrameState : int32_t { None = 0, Recording = 1, Playing = 2 };
+
     static inline platform::Ref<InputFrame_Manager> instance;
 
-    bool recording = false;
-    bool playing = false;
-    std::vector<int> recordedInputs;  // one entry per recorded frame
+    InputFrameContainer inputFrameContainer;
+    InputFrame currentFrame;
+    int32_t currentIndex = 0;
+    InputFrameState inputFrameState = InputFrameState::None;
+    bool lastJump = false;
 
     void awake() override { instance = this; }
+    // The input step, second in the run's frame step.
     void InputUpdate();
-    void StartRecording() {
-        recording = true;
-        playing = false;
-    }
-    void PlayRecording() {
-        playing = true;
-        recording = false;
-    }
-    void lateUpdate() override {
-        if (recording)
-            recordedInputs.push_back(0);
-    }
+    // The recorder's after-frame step.
+    void lateUpdate() override;
     int lateUpdateOrder() const override { return AfterFrameOrder::kInputRecorder; }
+    void StartRecording();
+    void PlayRecording();
 };
 
 }  // namespace tobrin

@@ -1,46 +1,158 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/Animator.h"
+#include "platform/BoxCollider2D.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Layers.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Rigidbody2D.h"
+#include "platform/Routine.h"
+#include "player/Transformation.h"
 
 namespace tobrin {
 
-// The runner. For now a simple test runner that keeps pace with the speed the run gives him
-// on flat ground; jumps, dashes, pushes and forms arrive with the runner issue.
+class TobrinFollower;
+
+// The hero: runs right at the speed the run gives him, jumps short or long, dashes through
+// zombies with a cooldown, is slowed and thrown by hazards, and switches between his forms.
 class PlayerController : public platform::Component {
 public:
     PLATFORM_COMPONENT(PlayerController, platform::Component)
 
+    enum class ControlsType : int32_t { SmallButtons = 0, BigButtons = 1 };
+    enum class ControlsSide : int32_t { jumpRight = 0, dashRight = 1 };
+
     static inline platform::Ref<PlayerController> instance;
 
-    float maxVelocityH = 0;  // written by the run each frame
-    float currentVelocityH = 0;
+    ControlsType controlsType = ControlsType::SmallButtons;
+    ControlsSide controlsSide = ControlsSide::jumpRight;
+    std::vector<Transformation> transformations;
+    Transformation activeTransformation;
+    platform::LayerMask blockDestroyLayer = platform::LayerMask(0);
+    platform::Vec2 blockDestroyOffset{2, 1};
+    platform::Vec2 blockDestroySize{6, 4};
+    platform::Ref<platform::BoxCollider2D> physicalCollider;
+    platform::Ref<platform::BoxCollider2D> triggerCollider;
+    platform::Vec2 enemyTRexDetectArea{2.5f, 2};
+    platform::Vec2 enemyTRexDetectOffset{1.5f, 1};
+    bool canAttack = true;
+    bool generalGround = false;
+    bool prevGrounded = false;
+    bool platformGround = false;
+    bool groundedGround = false;
+    platform::Ref<platform::GameObject> groundCheck;
+    platform::LayerMask groundCheckLayer = platform::LayerMask(0);
+    platform::LayerMask platformGroundCheckLayer = platform::LayerMask(0);
+    platform::Vec2 sizeGroundCheck{0.6f, 0.1f};
+    bool fronted = false;
+    platform::Ref<platform::GameObject> frontCheck;
+    platform::LayerMask frontCheckLayer = platform::LayerMask(0);
+    platform::Vec2 sizeFrontCheck{1, 0.02f};
+    float highestPoint = 8;
+    float gravity = -60;
+    float velocityV = 0;
+    float multiplier = 1;
+    float jumpForce = 13;
+    float jumpTime = 0.3f;
+    float jumpTimer = 0;
+    bool jumping = false;
+    bool pendingJump = false;
+    float jumpDelay = 0.1f;
+    double jumpDelayTime = 0;
+    platform::Ref<platform::Rigidbody2D> rb2D;
     float timeForceScaling = 1;
     bool stablePosition = false;
     bool veryForward = false;
+    platform::Ref<platform::GameObject> zombieGrabPoint;
+    bool high = false;
     bool pushing = false;
-    bool isJumping = false;
-    bool audioListenerEnabled = false;
-    platform::LayerMask groundCheckLayer = platform::LayerMask::all();
-    platform::Ref<platform::Rigidbody2D> rb;
-    platform::Ref<platform::Animator> anim;
-    int updates = 0;
+    bool pushKill = false;
+    float pushDuration = 1;
+    float pushVelocity = 8;
+    float pushCoolDown = 1;
+    double pushCDTime = 0;
+    float pushPunish = 0.1f;
+    platform::Ref<platform::ParticleSystem> pushParticles;
+    float maxVelocityH = 0;
+    float velocityH = 0;
+    bool audioListenerEnabled = false;  // the runner's own listener, on during runs
+    std::string dashSound = "Dash", landSound = "Land", jumpSound = "Jump", deathSound = "Death";
+    float landVolume = 0.5f, jumpVolume = 0.5f, tRexJumpVolume = 0.5f, deathVolume = 0.5f,
+          tRexAttackVolume = 0.5f;
+    platform::Ref<platform::ParticleSystem> hoverboardDashParticles;
+    platform::Ref<platform::GameObject> friendTarget;
+    platform::Ref<platform::GameObject> petTarget;
+    int32_t bounceCount = 0;
+    std::vector<platform::Collider2D*> detectedEnemyB;
 
     void awake() override;
     void load(const nlohmann::json& data) override;
 
     // The runner's own step, at the end of the input step.
     void Player_Update();
-    // Not jumping, not pushing, running idle.
+    void Movement();
+    void JumpControl();
+    void ApplyGravity();
+    void TRexAttack();
+
+    void ButtonDownJump();
+    void ButtonUpJump();
+    void StartJump();
+    void EndJump();
+    void StartPush();
+    void EndPush();
+    void SlowDown(float amount);
+    void Impulse(float force);
+    void Bounce();
+    void InstantBlockDestroy();
+    void CallTransformation(const std::string& name) { startRoutine(TransformInto(name)); }
+    platform::Routine TransformInto(std::string name);
+    void CallBlink(int32_t mask, bool transformation, bool playerBody) {
+        startRoutine(Blink(mask, transformation, playerBody));
+    }
+    platform::Routine Blink(int32_t mask, bool transformation, bool playerBody);
+    void ActivatePet(const std::string& name);
+    void RemovePet(TobrinFollower* pet);
+    void SetSkin(const std::string& skin, const std::string& hat);
+    void EndGame();
     void PlayerReady();
-    void UpdateControlsHUD() {}
-    // The HUD's jump and dash buttons.
-    void ButtonDownJump() {}
-    void ButtonUpJump() {}
-    void StartPush() {}
+    platform::Routine RemoveRbOnGround();
+
+    // Keyboard controls on desktop and development devices.
+    void PC_Controls();
+    void UpdateControlsHUD();
+    void ControlsTypeModify(int32_t type);
+    void ControlsSideModify(int32_t index);
+
+    // Every animation call goes to all controllers of the active form.
+    void AnimatorSetTrigger(const std::string& name);
+    void AnimatorResetTrigger(const std::string& name);
+    void AnimatorSetBool(const std::string& name, bool value);
+    void AnimatorSetFloat(const std::string& name, float value);
+    void AnimatorPlay(const std::string& state);
+    // The first controller of the active form (state queries), or nullptr.
+    platform::Animator* firstAnimator() const;
 
     static void registerType();
+
+    static constexpr float kVelocityVLimit = 15;
+    static constexpr float kHoverboardSpeed = 1.75f;
+    static constexpr float kHoverboardJumpDivisor = 1.5f;
+    static constexpr float kFallOffSpeed = -3;
+    static constexpr float kPushKillLinger = 0.1f;  // seconds of real time after a dash
+    static constexpr float kMineReach = 4;
+    static constexpr int32_t kBoingBounces = 3;
+
+private:
+    platform::Routine EndPushVar();
+    platform::Routine KillDelay(platform::Ref<platform::GameObject> target);
+    void setJumpButtonsHold(bool hold);
+    nlohmann::json pending_;
 };
 
 }  // namespace tobrin

@@ -2,6 +2,7 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
+#include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -129,12 +130,24 @@ void DataManager::load(const nlohmann::json& data) {
         defaultData.fromJson(records::Json(data["defaultData"]));
 }
 
+namespace {
+DataManager::Device g_device = DataManager::Device::Windows;
+}
+
 DataManager::Device DataManager::GetDevice() {
-#if defined(_WIN32)
-    return Device::Windows;
-#else
-    return Device::Android;
-#endif
+    return g_device;
+}
+void DataManager::SetDevice(Device device) {
+    g_device = device;
+}
+
+bool DataManager::ParseDevice(const std::string& name, Device& out) {
+    for (Device d : {Device::Editor, Device::Android, Device::IPhone, Device::Windows})
+        if (platform::BundleStore::lower(DeviceName(d)) == platform::BundleStore::lower(name)) {
+            out = d;
+            return true;
+        }
+    return false;
 }
 
 const char* DataManager::DeviceName(Device d) {

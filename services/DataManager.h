@@ -26,7 +26,14 @@ public:
     UserData firebaseGameData;
     SocialData firebaseSocialData;
     DailyRewardData firebaseDailyRewardData;
-    bool forceTutorial = false;  // the next run plays the tutorial (set by the first sign-in)
+    bool forceTutorial = false;
+    // Backend saves asked for during the frame; each is written at most once, at the end of it.
+    bool saveGame = false;
+    bool saveSocial = false;
+    bool saveDaily = false;
+    void Call_Firebase_Save_Game() {
+        saveGame = true;
+    }  // the next run plays the tutorial (set by the first sign-in)
 
     void awake() override;
     void load(const nlohmann::json& data) override;
@@ -39,7 +46,11 @@ public:
     // the default avatar and skin. Returns whether the record changed enough to be saved.
     bool RepairGameRecord(UserData& loadInto) const;
 
+    // The device kind: Windows for the desktop player (Linux included) unless a setting chose
+    // another kind for testing the phone and development paths.
     static Device GetDevice();
+    static void SetDevice(Device device);
+    static bool ParseDevice(const std::string& name, Device& out);
     static const char* DeviceName(Device d);
     static void registerType();
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "boot/GameBoot.h"
+#include "RunFixture.h"
 #include "core/CameraGroupTrack.h"
 #include "core/FrameTrace.h"
 #include "core/GameManager.h"
@@ -23,58 +23,6 @@
 using namespace tobrin;
 using namespace platform;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The game as the program brings it up, headless, on the content the build packed.
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::setQuiet(true);
-        Log::setCapture(true);
-        Log::clearCaptured();
-        data = fs::temp_directory_path() / ("tobrin-run-" + std::to_string(::getpid()));
-        fs::create_directories(data);
-        Paths::setDataFolder(data.string());
-        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-        engine = std::make_unique<Engine>();
-        display = std::make_unique<Display>(1280, 720);
-        bundles = std::make_unique<BundleStore>(Paths::bundleFolder());
-        engine->addSystem(bundles.get());
-        boot = std::make_unique<GameBoot>(*engine, *bundles);
-    }
-    void TearDown() override {
-        FrameTrace::steps = nullptr;
-        boot.reset();
-        engine.reset();
-        bundles.reset();
-        display.reset();
-        Log::setCapture(false);
-        Log::clearCaptured();
-        fs::remove_all(data);
-    }
-    // Steps frames until the run is in progress; returns how many it took (or -1).
-    int runUntilInGame(int limit = 1200) {
-        for (int i = 1; i <= limit; ++i) {
-            engine->frame();
-            if (gm() && gm()->inGame)
-                return i;
-        }
-        return -1;
-    }
-    GameManager* gm() const { return GameManager::instance.get(); }
-    CameraGroupTrack* group() const { return CameraGroupTrack::instance.get(); }
-    float runnerX() const { return PlayerController::instance->transform().position().x; }
-    bool logged(const std::string& s) const { return Log::captured().find(s) != std::string::npos; }
-
-    fs::path data;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<Display> display;
-    std::unique_ptr<BundleStore> bundles;
-    std::unique_ptr<GameBoot> boot;
-};
-
-}  // namespace
 
 TEST_F(RunTest, TheRunBeginsInTheFrameTheHordeComesInRangeAndSkipsTheFirstTwoBlocks) {
     bool wasInRange = false;
@@ -191,7 +139,8 @@ TEST_F(RunTest, FramingBlendsBetweenNarrowAndWideScreens) {
 
 TEST_F(RunTest, CameraGroupSpeedHoverboardCatchCrawlAndHordeLag) {
     ASSERT_GT(runUntilInGame(), 0);
-    engine->run(240);  // up to speed
+    gm()->incrementalTimeSpeed = 0;  // the speed holds still for the measurement
+    engine->run(240);                // up to speed
     CameraGroupTrack* g = group();
     const float v = g->cameraVelocity;
     ASSERT_NEAR(g->velocityH, v, 1e-4);
@@ -243,7 +192,7 @@ TEST_F(RunTest, TheHordeKillsOnlyARunnerBehindTheBackPoint) {
     horde->transform().setPosition({backNow - 0.5f - g->obstacleDetectOffset.x, 0, 0});
     engine->frame();
     EXPECT_EQ(gm()->stats.hordeDeaths, 1);
-    EXPECT_FALSE(gm()->inGame);
+    EXPECT_TRUE(gm()->inRevivingMenu) << "the first death of a run offers the revive";
 }
 
 TEST_F(RunTest, AHordeFigureLeapsOnceWhenTheGroundVanishes) {

@@ -70,11 +70,13 @@ protected:
         engine->scenes().createScene("Persistent");
         firebase = GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
         bundles = GameObject::create("Asset Bundle Manager")->addComponent<AssetBundle_Manager>();
+        DataManager::SetDevice(DataManager::Device::Android);
         bundles->memoryOverrideMegabytes = 2100;  // an Android phone of quality class 2
         auto* ach = GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
         ach->achievementsList = {"Runner", "One Of Us", "Collector"};
     }
     void TearDown() override {
+        DataManager::SetDevice(DataManager::Device::Windows);
         engine.reset();
         platform::Log::setCapture(false);
         platform::Log::clearCaptured();
