@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "EngineFixture.h"
 #include "platform/Assets.h"
 #include "platform/AudioLowPassFilter.h"
+#include "platform/AudioMixerBackend.h"
 #include "platform/AudioSilentBackend.h"
 #include "platform/AudioSource.h"
 #include "platform/AudioSystem.h"
@@ -20,8 +26,8 @@ using Call = AudioSilentBackend::Call;
 
 namespace {
 
-// A mono 16-bit WAV of `seconds` of silence at 22050 Hz.
-std::vector<uint8_t> wav(float seconds) {
+// A mono 16-bit WAV of `seconds` at 22050 Hz: silence, or a square wave of `hz`.
+std::vector<uint8_t> wav(float seconds, int hz = 0) {
     const uint32_t rate = 22050, data = static_cast<uint32_t>(seconds * rate) * 2;
     std::vector<uint8_t> b;
     auto put = [&](const char* s) { b.insert(b.end(), s, s + 4); };
@@ -46,7 +52,9 @@ std::vector<uint8_t> wav(float seconds) {
     u16(16);
     put("data");
     u32(data);
-    b.resize(b.size() + data, 0);
+    for (uint32_t i = 0; i < data / 2; ++i)
+        u16(hz == 0 ? 0
+                    : ((i * 2 * static_cast<uint32_t>(hz) / rate) % 2 ? 12000 : 0xffff - 12000));
     return b;
 }
 
@@ -176,6 +184,48 @@ TEST_F(AudioTest, ClipsLoadByPathFromResourcesAndFromBundles) {
 
     AudioClipAsset broken;
     EXPECT_EQ(audio->clip(&broken), nullptr);
+}
+
+TEST(AudioMixer, PlaysPitchedAndFilteredSoundThroughTheDevice) {
+    // SDL's disk driver stands in for a sound card: what is mixed lands in a file.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tobrin-mix-" + std::to_string(::getpid()) + ".raw"))
+                                 .string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    Log::setQuiet(true);
+    auto mixer = AudioMixerBackend::open();
+    unsetenv("SDL_AUDIODRIVER");
+    if (!mixer)
+        GTEST_SKIP() << "SDL has no disk audio driver";
+    float length = 0;
+    const int clip = mixer->decode("tone", wav(0.2f, 440), false, length);
+    ASSERT_GT(clip, 0);
+    EXPECT_NEAR(length, 0.2f, 0.01f);
+    AudioPlay play;
+    play.clip = clip;
+    play.pitch = 1.5f;
+    play.lowPassCutoff = 3000;
+    const int voice = mixer->play(play);
+    ASSERT_GT(voice, 0);
+    EXPECT_TRUE(mixer->playing(voice));
+    mixer->adjust(voice, 0.5f, 22000);
+    const int second = mixer->play(play);
+    mixer->stop(second);
+    EXPECT_FALSE(mixer->playing(second));
+    EXPECT_EQ(mixer->play(AudioPlay{}), 0);  // no such clip
+    SDL_Delay(400);
+    EXPECT_FALSE(mixer->playing(voice));  // a pitched-up 0.2 s sound is over
+    mixer.reset();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        peak = std::max(
+            peak, std::abs(static_cast<int>(static_cast<int16_t>(
+                      static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8))));
+    EXPECT_GT(peak, 1000);
 }
 
 TEST(AudioOpen, SilentWhenAsked) {
