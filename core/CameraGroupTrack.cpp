@@ -180,7 +180,10 @@ void CameraGroupTrack::Movement() {
             if (Obstacle* o = other->getComponentInParent<Obstacle>()) {
                 o->Impact();
             } else if (PlayerController* runner = other->getComponentInParent<PlayerController>()) {
-                if (!gm || gm->inRevivingMenu || gm->reviveInmortality || !gm->inGame)
+                // Like every death detector, it stands down during the catch: the catch reports its
+                // own.
+                if (!gm || gm->inRevivingMenu || gm->reviveInmortality || gm->hordeZombieJumpAnim ||
+                    !gm->inGame)
                     continue;
                 if (runner->transform().position().x <= backX) {
                     gm->stats.hordeDeaths += 1;
