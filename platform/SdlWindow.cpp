@@ -33,7 +33,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->resize(width, height);
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  width, height, SDL_WINDOW_RESIZABLE);
     if (!w->window_) {
         Log::warning(std::string("cannot open a window: ") + SDL_GetError());
         return nullptr;
