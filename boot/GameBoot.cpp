@@ -9,6 +9,7 @@
 #include "core/GameScene.h"
 #include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
+#include "platform/DisplayList.h"
 #include "platform/GameObject.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
@@ -28,6 +29,12 @@ T* keep(Engine& engine, const char* name) {
 
 GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     physics_ = std::make_unique<PhysicsWorld>(&engine);
+    // Sprites are found by name in whichever bundle holds them.
+    DisplayList::setSpriteResolver([&bundles](const std::string& name) -> const SpriteAsset* {
+        for (Bundle* b : bundles.loaded())
+            if (const SpriteAsset* s = b->load<SpriteAsset>(name)) return s;
+        return nullptr;
+    });
     GameScene::registerComponentTypes();
     GameScene::registerScene();
 
@@ -45,7 +52,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     engine.scenes().loadScene(GameScene::kName);
 }
 
-GameBoot::~GameBoot() = default;
+GameBoot::~GameBoot() { DisplayList::setSpriteResolver(nullptr); }
 
 void GameBoot::printSummary(std::FILE* out) const {
     GameManager* gm = GameManager::instance.get();
