@@ -71,6 +71,28 @@ bool keepAllZones() {
     return bundles() && bundles()->keepAllGameZonesLoaded;
 }
 
+// The tutorial plays at this run when the player asked for it (a new account, the options).
+void startTutorialIfAsked() {
+    DataManager* data = DataManager::instance.get();
+    if (!data || !data->localData.playTutorial)
+        return;
+    if (TutorialManager* t = TutorialManager::instance.get())
+        t->Call_StartTutorial();
+    if (BlockManager* b = BlockManager::instance.get())
+        b->RestartBlockGenerator();
+}
+
+// The in-game Play button: shown after a resume or a restart until the player presses it.
+void showPlayButton(bool shown) {
+    HUD_Manager* h = hud();
+    if (!h)
+        return;
+    h->playButtonContainerShown = shown;
+    h->playButtonInteractable = shown;
+    if (shown)
+        h->reviveVideoContainerShown = false;
+}
+
 }  // namespace
 
 void GameManager::awake() {
@@ -292,12 +314,7 @@ Routine GameManager::LoadGameProcess() {
     HordeCam();
     if (MusicManager* m = MusicManager::instance.get())
         m->RandomizeGameMusic();
-    if (data && data->localData.playTutorial) {
-        if (TutorialManager* t = TutorialManager::instance.get())
-            t->Call_StartTutorial();
-        if (BlockManager* b = BlockManager::instance.get())
-            b->RestartBlockGenerator();
-    }
+    startTutorialIfAsked();
     StartGame();
 }
 
@@ -503,16 +520,9 @@ void GameManager::PauseGame() {
 }
 
 Routine GameManager::PauseRemove() {
-    if (HUD_Manager* h = hud()) {
-        h->playButtonContainerShown = true;
-        h->reviveVideoContainerShown = false;
-        h->playButtonInteractable = true;
-    }
+    showPlayButton(true);
     co_await wait::until([] { return Time::timeScale() != 0; });  // the Play button sets it to 1
-    if (HUD_Manager* h = hud()) {
-        h->playButtonContainerShown = false;
-        h->playButtonInteractable = false;
-    }
+    showPlayButton(false);
 }
 
 void GameManager::PauseButtonState(bool state) {
@@ -570,19 +580,9 @@ Routine GameManager::RestartGameCo() {
     if (SceneController* sc = scenes())
         co_await sc->FadeOut();
     menuState("Game HUD", true);
-    if (HUD_Manager* h = hud()) {
-        h->playButtonContainerShown = true;
-        h->reviveVideoContainerShown = false;
-        h->playButtonInteractable = true;
-    }
+    showPlayButton(true);
     co_await wait::until([] { return Time::timeScale() != 0; });
-    DataManager* data = DataManager::instance.get();
-    if (data && data->localData.playTutorial) {
-        if (TutorialManager* t = TutorialManager::instance.get())
-            t->Call_StartTutorial();
-        if (BlockManager* b = BlockManager::instance.get())
-            b->RestartBlockGenerator();
-    }
+    startTutorialIfAsked();
     StartGame();
     co_await wait::realSeconds(0.35f);
     if (AnimIntroTobrin* look = AnimIntroTobrin::instance.get())
