@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Object.h"
 
 namespace tobrin {
 
-// The menu manager. For now it keeps which menus exist and which are open, and the few HUD
-// values the run writes; the menus built from templates arrive with the menu manager.
+// The menu manager of the run: creates the run's screens from their content bundle under its
+// own object, opens and closes them, and keeps on screen the values the run writes into it
+// (counters, button states, the control layout, the revive countdown, the game-over totals).
 class HUD_Manager : public platform::Component {
 public:
     PLATFORM_COMPONENT(HUD_Manager, platform::Component)
@@ -30,11 +32,11 @@ public:
     bool playButtonInteractable = false;
     bool reviveVideoContainerShown = false;
     bool restartButtonsInteractable = true;
-    bool jumpHold = false;        // the "Hold" look of the shown jump buttons
-    int32_t controlsType = 0;     // the layout shown: 0 small buttons, 1 big buttons
-    int32_t controlsSide = 0;     // the runner's side value: 1 shows the dash-right containers
+    bool jumpHold = false;     // the "Hold" look of the shown jump buttons
+    int32_t controlsType = 0;  // the layout shown: 0 small buttons, 1 big buttons
+    int32_t controlsSide = 0;  // the runner's side value: 1 shows the dash-right containers
     std::map<std::string, bool> hudBools;  // animation bools of the game HUD ("Sign")
-    std::string zoneText;                  // the zone banner's text
+    std::string zoneText;                  // the zone banner's text (a translation key)
     // Revive menu.
     bool reviveVideoOffer = false;
     bool reviveDevButton = false;
@@ -44,26 +46,79 @@ public:
     std::string gameOverGems, gameOverCoins, gameOverDistance, seedLine;
     bool recordPanel = false;
 
-    void awake() override { instance = this; }
+    // Seconds of real time of the looks.
+    static constexpr float kHitFlashSeconds = 0.3f;
+    static constexpr float kPerfectSeconds = 1.2f;
+    static constexpr float kSignFadeRate = 4;  // banner opacity per second
+    static constexpr float kMenuFadeRate = 7;  // opacity per second of a menu that opens
 
-    void CreateMenu(const std::string& menu, const std::string& bundle) {
-        (void)bundle;
-        createdMenus.insert(menu);
-    }
-    void DestroyMenu(const std::string& menu) {
-        createdMenus.erase(menu);
-        menuStates.erase(menu);
-    }
-    void SetState(const std::string& menu, bool open) { menuStates[menu] = open; }
-    bool IsOpen(const std::string& menu) const {
-        auto it = menuStates.find(menu);
-        return it != menuStates.end() && it->second;
-    }
-    void SetHudTrigger(const std::string& trigger) { hudTriggers.push_back(trigger); }
-    void ShowControls(int32_t type, int32_t side) {
-        controlsType = type;
-        controlsSide = side;
-    }
+    // The component types of the run's screens, for their templates.
+    static void registerTypes();
+
+    void awake() override;
+    void lateUpdate() override;
+    void onDestroy() override;
+
+    // Menus.
+    // Creates the template `menu` of bundle `bundle` under this object, named `menu`, in the
+    // state last set for it (closed when none).
+    void CreateMenu(const std::string& menu, const std::string& bundle);
+    void DestroyMenu(const std::string& menu);
+    void SetState(const std::string& menu, bool open);
+    bool IsOpen(const std::string& menu) const;
+    // The menu's object, or nullptr when it was not created (or its template is missing).
+    platform::GameObject* Menu(const std::string& menu) const;
+    // An element of a menu by object name, or nullptr.
+    platform::GameObject* Element(const std::string& menu, const std::string& name) const;
+
+    // Game HUD looks: "Hit" flashes the dash buttons, "ShowPerfect" the perfect banner; every
+    // trigger is also kept in `hudTriggers`.
+    void SetHudTrigger(const std::string& trigger);
+    // Shows the layout of `type` (0 small, 1 big) with the dash buttons on the right for side
+    // 1 and on the left for side 0. Other values change nothing.
+    void ShowControls(int32_t type, int32_t side);
+    void SetJumpHold(bool hold);
+    // Whether "Hold" is set on the jump button shown now (the value asked for without a HUD).
+    bool JumpHold() const;
+    void DashHit() { SetHudTrigger("Hit"); }
+    void ShowPerfect() { SetHudTrigger("ShowPerfect"); }
+    // Zone banner: its text (a translation key) and its "Sign" state.
+    void SetZoneBanner(const std::string& key) { zoneText = key; }
+    void SetSign(bool on) { hudBools["Sign"] = on; }
+
+    // Revive menu.
+    void ShowReviveVideoOffer(bool shown) { reviveVideoOffer = shown; }
+    void ShowReviveDevButton(bool shown) { reviveDevButton = shown; }
+    void ShowReviveCountdown(bool shown) { reviveCountdownShown = shown; }
+    void SetReviveCountdown(float fill) { reviveCountdownFill = fill; }
+
+    // Game-over menu: the totals in four-digit form, the seed line ("seed: N", the word
+    // translated), and the record panel with its effects or the normal panel.
+    void ShowGameOver(int32_t gems, int32_t coins, int32_t distance, int32_t seed, bool record);
+    static std::string SeedLine(int32_t seed);
+    void PlayRecordParticles();
+
+    // Writes the values onto the screens now (done after every frame's steps).
+    void Refresh();
+
+private:
+    struct MenuObjects {
+        platform::Ref<platform::GameObject> root;
+        std::map<std::string, platform::Ref<platform::GameObject>> parts;  // first of each name
+        float fade = 1;
+    };
+    void refreshHud(MenuObjects& m);
+    void refreshPause(MenuObjects& m);
+    void refreshRevive(MenuObjects& m);
+    void refreshGameOver(MenuObjects& m);
+    MenuObjects* menu(const std::string& name);
+    const MenuObjects* menu(const std::string& name) const;
+
+    std::map<std::string, MenuObjects> menus_;
+    float hitLeft_ = 0;
+    float perfectLeft_ = 0;
+    float signAlpha_ = 0;
+    bool recordEffectsPlayed_ = false;
 };
 
 }  // namespace tobrin
