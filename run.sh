@@ -35,6 +35,7 @@ fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$bin/tobrin" "$@"
 else
-  echo "run.sh: no display found, playing a headless demo run"
-  "$bin/tobrin" --headless "$@"
+  echo "run.sh: no display found, the bot plays a headless run"
+  report="$(mktemp -t tobrin-report.XXXXXX.json)"
+  "$bin/tobrin" sim --bot --frames 3600 --report "$report" "$@"
 fi

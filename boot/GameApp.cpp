@@ -9,6 +9,7 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "boot/GameBoot.h"
+#include "boot/Simulation.h"
 #include "haptics/OWOTCPClient.h"
 #include "platform/AudioSystem.h"
 #include "platform/Bundle.h"
@@ -56,7 +57,8 @@ void registerComponentTypes() {
 }  // namespace
 
 const char* GameApp::usage() {
-    return "usage: tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
+    return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
+           "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
            "              [--screenshot FILE.png] [--overlay] [--device KIND]\n"
            "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
@@ -159,6 +161,9 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
 
 int GameApp::main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "sim" || args[0] == "verify"))
+        return Simulation::main(std::vector<std::string>(args.begin() + 1, args.end()),
+                                args[0] == "verify");
     std::string error;
     std::optional<Options> parsed = parse(args, error);
     if (!parsed) {

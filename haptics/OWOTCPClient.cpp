@@ -204,6 +204,7 @@ void OWOTCPClient::Close() {
 }
 
 void OWOTCPClient::send(const VestSensation& s) {
+    ++sensationsAsked;
     if (OWOTCPClient* c = instance.get())
         c->SendSensation(s.sensation, s.muscle);
 }

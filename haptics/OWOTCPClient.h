@@ -72,6 +72,8 @@ public:
 
     // Plays `s` on the vest through the current client; nothing without one.
     static void send(const VestSensation& s);
+    // Sensations the game asked for since start, with or without a vest (simulation reports).
+    static inline uint64_t sensationsAsked = 0;
     // The sensation message of the wire format: "owo/" + number + "/" + muscle + "/eof".
     static std::string sensationMessage(int32_t sensationID, OWOMuscles muscle);
     // Reads "HOST[:PORT]" ("[v6]:PORT" for an IPv6 address with a port). On failure returns

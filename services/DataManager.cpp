@@ -98,6 +98,19 @@ void DataManager::Local_Load() {
     Local_Save();
 }
 
+void DataManager::lateUpdate() {
+    if (saveGame) {
+        ++gameSavesDone;
+        if (FirebaseManager::IsOffline())
+            Local_Save();
+    }
+    saveGame = saveSocial = saveDaily = false;
+}
+
+int DataManager::lateUpdateOrder() const {
+    return AfterFrameOrder::kSaves;
+}
+
 bool DataManager::RepairGameRecord(UserData& loadInto) const {
     bool needsSave = false;
     const AchievementsManager* achievements = AchievementsManager::instance.get();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/AfterFrameOrder.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "services/DailyRewardData.h"
@@ -26,14 +27,18 @@ public:
     UserData firebaseGameData;
     SocialData firebaseSocialData;
     DailyRewardData firebaseDailyRewardData;
-    bool forceTutorial = false;
+    bool forceTutorial = false;  // the next run plays the tutorial (set by the first sign-in)
     // Backend saves asked for during the frame; each is written at most once, at the end of it.
     bool saveGame = false;
     bool saveSocial = false;
     bool saveDaily = false;
-    void Call_Firebase_Save_Game() {
-        saveGame = true;
-    }  // the next run plays the tutorial (set by the first sign-in)
+    int gameSavesDone = 0;  // game-record saves carried out so far
+
+    void Call_Firebase_Save_Game() { saveGame = true; }
+    // The saves asked for during the frame, last of all after-frame steps. In offline mode the
+    // game record goes to the offline file; the backend writes arrive with the backend sync.
+    void lateUpdate() override;
+    int lateUpdateOrder() const override;
 
     void awake() override;
     void load(const nlohmann::json& data) override;

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/InputFrame.h"
+
+namespace tobrin {
+
+// A run's input on disk: the recorder's frames with the seed they were played on and the
+// content they were played against, as versioned JSON.
+class InputRecording {
+public:
+    static constexpr const char* kFormat = "tobrin-recording";
+    static constexpr int kVersion = 1;
+
+    int32_t seed = 0;
+    bool weekly = false;
+    std::string contentVersion;
+    uint64_t length = 0;  // frames the recorded run was simulated for (0: until it ended)
+    std::vector<InputFrame> frames;
+
+    std::string toText() const;
+    // nullopt with `error` set when the text is not a recording of this version.
+    static std::optional<InputRecording> parse(const std::string& text, std::string& error);
+    bool save(const std::string& path, std::string& error) const;
+    static std::optional<InputRecording> load(const std::string& path, std::string& error);
+
+    // A fingerprint of the packed content (every bundle file's name and bytes).
+    static std::string currentContentVersion();
+};
+
+}  // namespace tobrin

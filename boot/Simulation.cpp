@@ -1,0 +1,357 @@
+#include "boot/Simulation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "boot/GameBoot.h"
+#include "core/CameraGroupTrack.h"
+#include "core/GameManager.h"
+#include "haptics/OWOTCPClient.h"
+#include "level/BlockManager.h"
+#include "platform/Bundle.h"
+#include "platform/Display.h"
+#include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Physics2D.h"
+#include "platform/Random.h"
+#include "player/InputFrame_Manager.h"
+#include "player/PlayerController.h"
+#include "services/DataManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Plays like a careful player from what the runner can see: jumps holes and walls ahead,
+// dashes zombies in reach, lets go of the jump once he is falling.
+class Bot {
+public:
+    explicit Bot(InputScript& keys) : keys_(keys) {}
+
+    void decide() {
+        GameManager* gm = GameManager::instance.get();
+        PlayerController* r = PlayerController::instance.get();
+        if (!gm || !r || !gm->inGame)
+            return;
+        const Vec3 p = r->transform().position();
+        const float speed = std::max(4.0f, r->velocityH);
+        const float ahead = speed * kLookAheadSeconds;
+        if (holding_) {
+            ++heldFrames_;
+            if ((r->velocityV < 0 && heldFrames_ > kMinHoldFrames) ||
+                heldFrames_ > kMaxHoldFrames) {
+                keys_.release(Key::N);
+                holding_ = false;
+            }
+            return;
+        }
+        const bool hole = !Physics2D::raycast({p.x + ahead, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                              r->groundCheckLayer);
+        const bool wall =
+            Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
+                                  r->frontCheckLayer) != nullptr;
+        const bool zombie = Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0,
+                                                  gm->enemyLayer) != nullptr;
+        if (zombie && !r->pushing && Time::time() >= r->pushCDTime) {
+            keys_.tap(Key::M);
+        } else if ((hole || wall || zombie) && r->generalGround) {
+            keys_.press(Key::N);
+            holding_ = true;
+            heldFrames_ = 0;
+        }
+    }
+
+private:
+    static constexpr float kLookAheadSeconds = 0.25f;
+    static constexpr float kHoleProbeDepth = 3.0f;
+    static constexpr int kMinHoldFrames = 6;
+    static constexpr int kMaxHoldFrames = 30;
+    InputScript& keys_;
+    bool holding_ = false;
+    int heldFrames_ = 0;
+};
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+const char* Simulation::usage() {
+    return "usage: tobrin sim [--seed S] [--weekly] [--frames N | --until-death] [--bot | --replay "
+           "FILE]\n"
+           "                  [--record FILE] [--report FILE.json] [--data-dir DIR]\n"
+           "       tobrin verify --replay FILE [--report FILE.json] [--data-dir DIR]\n";
+}
+
+std::optional<Simulation::Options> Simulation::parse(const std::vector<std::string>& args,
+                                                     bool verify, std::string& error) {
+    Options o;
+    o.verify = verify;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        const std::string* v = nullptr;
+        if (a == "--seed") {
+            if (!(v = value("a number")))
+                return std::nullopt;
+            if (!parseNumber(*v, o.seed)) {
+                error = "--seed needs a 32-bit signed number, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.seedGiven = true;
+        } else if (a == "--weekly") {
+            o.weekly = true;
+        } else if (a == "--frames") {
+            if (!(v = value("a frame count")))
+                return std::nullopt;
+            if (!parseNumber(*v, o.frames) || o.frames == 0) {
+                error = "--frames needs a positive whole number, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--until-death") {
+            o.untilDeath = true;
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--replay") {
+            if (!(v = value("a recording file")))
+                return std::nullopt;
+            o.replay = *v;
+        } else if (a == "--record") {
+            if (!(v = value("a file")))
+                return std::nullopt;
+            o.record = *v;
+        } else if (a == "--report") {
+            if (!(v = value("a file")))
+                return std::nullopt;
+            o.report = *v;
+        } else if (a == "--data-dir") {
+            if (!(v = value("a folder")))
+                return std::nullopt;
+            o.dataDir = *v;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (o.bot && !o.replay.empty()) {
+        error = "--bot and --replay exclude each other";
+        return std::nullopt;
+    }
+    if (verify && o.replay.empty()) {
+        error = "verify needs --replay FILE";
+        return std::nullopt;
+    }
+    if (verify)
+        o.untilDeath = true;
+    return o;
+}
+
+Simulation::Result Simulation::run(const Options& opt, const InputRecording* replay) {
+    Engine engine;  // fixed frames of 1/60 s
+    Display display(1280, 720);
+    auto source = std::make_unique<InputScript>();
+    InputScript& keys = *source;
+    Input input(std::move(source));
+    BundleStore bundles(Paths::bundleFolder());
+    engine.addSystem(&input);
+    engine.addSystem(&bundles);
+    engine.addSystem(&display);
+    Random::global().initState(opt.seed);
+    DataManager::SetDevice(DataManager::Device::Windows);  // the keyboard player
+    OWOTCPClient::sensationsAsked = 0;
+    GameBoot boot(engine, bundles);
+    Bot bot(keys);
+
+    std::vector<double> frameMs;
+    std::vector<std::string> blocks;
+    std::vector<Ref<GameObject>> seenBlocks;
+    uint64_t frames = 0, runStart = 0;
+    bool started = false, ended = false;
+    int revives = 0;
+    bool wasReviving = false;
+    for (; frames < opt.frames; ++frames) {
+        if (opt.bot)
+            bot.decide();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.frame();
+        frameMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+        GameManager* gm = GameManager::instance.get();
+        if (!gm)
+            continue;
+        if (gm->weeklyRun != opt.weekly)
+            gm->weeklyRun = opt.weekly;
+        if (!started && gm->inGame) {
+            started = true;
+            runStart = frames + 1;
+            InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+            if (rec && replay) {
+                rec->inputFrameContainer.inputs = replay->frames;
+                rec->PlayRecording();
+            } else if (rec) {
+                rec->StartRecording();
+            }
+        }
+        if (wasReviving && !gm->inRevivingMenu && gm->inGame)
+            ++revives;
+        wasReviving = gm->inRevivingMenu;
+        if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer) {
+            GameObject* c = b->blockContainer.get();
+            for (size_t i = 0; i < c->childCount(); ++i) {
+                GameObject* block = c->child(i);
+                if (std::find(seenBlocks.begin(), seenBlocks.end(), block) == seenBlocks.end()) {
+                    seenBlocks.emplace_back(block);
+                    blocks.push_back(block->name());
+                }
+            }
+            std::erase_if(seenBlocks, [](const Ref<GameObject>& r) { return !r; });
+        }
+        if (started && !gm->inGame && !gm->inRevivingMenu) {
+            ended = true;
+            ++frames;
+            if (opt.untilDeath)
+                break;
+        }
+    }
+
+    Result result;
+    GameManager* gm = GameManager::instance.get();
+    const Stats stats = gm ? gm->stats : Stats();
+    auto& d = result.deterministic;
+    d["seed"] = opt.seed;
+    d["weekly"] = opt.weekly;
+    d["frames"] = frames;
+    d["runStartFrame"] = runStart;
+    d["distance"] = stats.totalDistance;
+    d["ended"] =
+        !ended ? "frame limit"
+               : (stats.fallDeaths > 0 ? "fall" : (stats.hordeDeaths > 0 ? "horde" : "other"));
+    d["stats"] = stats.toJson();
+    d["coins"] = stats.coinsPicked;
+    d["gems"] = stats.gemsPicked;
+    d["blocks"] = blocks;
+    d["powerUps"] = nlohmann::ordered_json::array();
+    d["kills"] = {{"dash", stats.dashKills},
+                  {"bounce", stats.bounceKills},
+                  {"contact", stats.contactKills},
+                  {"tRex", stats.tRexKills},
+                  {"samuraiDog", stats.samuraiDogKills},
+                  {"rocketDog", stats.rocketDogKills},
+                  {"dancingCoffin", stats.dancingCoffinKills}};
+    d["deaths"] = stats.hordeDeaths + stats.fallDeaths;
+    d["revives"] = revives;
+    d["haptics"] = OWOTCPClient::sensationsAsked;
+    d["saves"] = DataManager::instance ? DataManager::instance->gameSavesDone : 0;
+    double sum = 0;
+    for (double ms : frameMs)
+        sum += ms;
+    result.timing["frameMsMean"] =
+        frameMs.empty() ? 0.0 : sum / static_cast<double>(frameMs.size());
+    result.timing["frameMsP50"] = percentile(frameMs, 0.5);
+    result.timing["frameMsP99"] = percentile(frameMs, 0.99);
+    result.recording.seed = opt.seed;
+    result.recording.weekly = opt.weekly;
+    result.recording.contentVersion = InputRecording::currentContentVersion();
+    result.recording.length = ended ? 0 : frames;
+    if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
+        result.recording.frames = replay ? replay->frames : rec->inputFrameContainer.inputs;
+    engine.removeSystem(&input);
+    engine.removeSystem(&bundles);
+    engine.removeSystem(&display);
+    return result;
+}
+
+int Simulation::main(const std::vector<std::string>& args, bool verify) {
+    std::string error;
+    auto parsed = parse(args, verify, error);
+    if (!parsed) {
+        std::fprintf(stderr, "tobrin %s: %s\n%s", verify ? "verify" : "sim", error.c_str(),
+                     usage());
+        return 2;
+    }
+    Options opt = *parsed;
+    if (!opt.dataDir.empty())
+        Paths::setDataFolder(opt.dataDir);
+    Log::setQuiet(true);
+    Log::openFile(Paths::dataFolder() + "/tobrin-sim.log");
+
+    std::optional<InputRecording> replay;
+    if (!opt.replay.empty()) {
+        replay = InputRecording::load(opt.replay, error);
+        if (!replay) {
+            std::fprintf(stderr, "tobrin: the recording cannot be read: %s\n", error.c_str());
+            return 2;
+        }
+        opt.seed = replay->seed;
+        opt.seedGiven = true;
+        opt.weekly = replay->weekly;
+        if (replay->length > 0) {
+            opt.frames = replay->length;
+            opt.untilDeath = false;
+        }
+        if (replay->contentVersion != InputRecording::currentContentVersion())
+            std::fprintf(stderr,
+                         "tobrin: warning: the recording was made with other content (%s)\n",
+                         replay->contentVersion.c_str());
+    }
+    if (!opt.seedGiven)
+        opt.seed = static_cast<int32_t>(std::random_device{}());
+
+    const Result r = run(opt, replay ? &*replay : nullptr);
+    if (!opt.record.empty() && !r.recording.save(opt.record, error)) {
+        std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", error.c_str());
+        return 1;
+    }
+    nlohmann::ordered_json report;
+    report["deterministic"] = r.deterministic;
+    report["timing"] = r.timing;
+    const std::string text = report.dump(2) + "\n";
+    if (!opt.report.empty()) {
+        if (!Files::writeAtomic(opt.report, std::vector<uint8_t>(text.begin(), text.end()),
+                                &error)) {
+            std::fprintf(stderr, "tobrin: cannot write the report: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (opt.report.empty() || verify) {
+        if (verify)
+            std::printf("distance %.2f m\n%s\n", r.deterministic["distance"].get<double>(),
+                        r.deterministic.dump(2).c_str());
+        else
+            std::fputs(text.c_str(), stdout);
+    } else {
+        std::printf("tobrin sim: seed %d, %llu frames, %.1f m, ended by %s; report in %s\n",
+                    opt.seed,
+                    static_cast<unsigned long long>(r.deterministic["frames"].get<uint64_t>()),
+                    r.deterministic["distance"].get<double>(),
+                    r.deterministic["ended"].get<std::string>().c_str(), opt.report.c_str());
+    }
+    return 0;
+}
+
+}  // namespace tobrin

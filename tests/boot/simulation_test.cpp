@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "boot/InputRecording.h"
+#include "boot/Simulation.h"
+
+using namespace tobrin;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTobrin = std::string(TOBRIN_BIN_DIR) + "/tobrin";
+
+class SimulationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tobrin-sim-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // Runs the program; returns its exit code and fills `err` with what it wrote to stderr.
+    int tobrin(const std::string& args, std::string* err = nullptr) {
+        const fs::path errFile = dir / "stderr.txt";
+        const std::string cmd = kTobrin + " " + args + " --data-dir " + (dir / "data").string() +
+                                " >" + (dir / "stdout.txt").string() + " 2>" + errFile.string();
+        const int status = std::system(cmd.c_str());
+        if (err)
+            *err = read(errFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static nlohmann::json report(const fs::path& p) { return nlohmann::json::parse(read(p)); }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(SimulationTest, TheDeterministicPartIsTheSameInTwoProcesses) {
+    const std::string common = "sim --seed 77 --bot --frames 1500 --report ";
+    ASSERT_EQ(
+        tobrin(common + (dir / "a.json").string() + " --record " + (dir / "run.json").string()), 0);
+    ASSERT_EQ(tobrin(common + (dir / "b.json").string()), 0);
+    const auto a = report(dir / "a.json"), b = report(dir / "b.json");
+    EXPECT_EQ(a["deterministic"].dump(), b["deterministic"].dump());
+    EXPECT_GT(a["deterministic"]["distance"].get<double>(), 100.0);
+    EXPECT_EQ(a["deterministic"]["ended"], "frame limit");
+    EXPECT_TRUE(a["timing"].contains("frameMsP99"));
+
+    // The recording replays to the same deterministic part.
+    ASSERT_EQ(tobrin("sim --replay " + (dir / "run.json").string() + " --report " +
+                     (dir / "c.json").string()),
+              0);
+    EXPECT_EQ(report(dir / "c.json")["deterministic"].dump(), a["deterministic"].dump());
+}
+
+TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
+    InputRecording r;
+    r.seed = -12345;
+    r.weekly = true;
+    r.contentVersion = "00ff00ff00ff00ff";
+    r.length = 900;
+    r.frames = {InputFrame{0.1f, true, false}, InputFrame{0.35f, false, false},
+                InputFrame{1.0f / 3.0f + 1, false, true}};
+    std::string error;
+    ASSERT_TRUE(r.save((dir / "r.json").string(), error)) << error;
+    auto back = InputRecording::load((dir / "r.json").string(), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->seed, r.seed);
+    EXPECT_EQ(back->weekly, r.weekly);
+    EXPECT_EQ(back->contentVersion, r.contentVersion);
+    EXPECT_EQ(back->length, r.length);
+    EXPECT_EQ(back->frames, r.frames);
+}
+
+TEST_F(SimulationTest, CorruptRecordingsAreRefusedWithExitCodeTwo) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* message;
+    };
+    for (
+        Case c :
+        {Case{"truncated", R"({"format":"tobrin-recording","vers)", "not a JSON object"},
+         Case{"another format", R"({"format":"other","version":1})", "not a tobrin recording"},
+         Case{"future version", R"({"format":"tobrin-recording","version":9,"seed":1,"frames":[]})",
+              "recording version is not 1"},
+         Case{"bad frame",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[{"time":"x"}]})",
+              "a recorded frame is malformed"},
+         Case{
+             "frames out of order",
+             R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[{"time":2},{"time":1}]})",
+             "out of time order"}}) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "bad.json") << c.text;
+        std::string err;
+        EXPECT_EQ(tobrin("verify --replay " + (dir / "bad.json").string(), &err), 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    std::string err;
+    EXPECT_EQ(tobrin("sim --replay " + (dir / "missing.json").string(), &err), 2);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(SimulationTest, TheBotReaches500MetresOnAFixedSeed) {
+    ASSERT_EQ(tobrin("sim --seed 2026 --bot --frames 4500 --report " + (dir / "r.json").string()),
+              0);
+    EXPECT_GE(report(dir / "r.json")["deterministic"]["distance"].get<double>(), 500.0);
+}
+
+TEST(SimulationOptions, RefusesBadCombinations) {
+    std::string error;
+    EXPECT_FALSE(Simulation::parse({"--bot", "--replay", "x"}, false, error));
+    EXPECT_EQ(error, "--bot and --replay exclude each other");
+    EXPECT_FALSE(Simulation::parse({}, true, error));
+    EXPECT_EQ(error, "verify needs --replay FILE");
+    EXPECT_FALSE(Simulation::parse({"--frames", "0"}, false, error));
+    auto ok =
+        Simulation::parse({"--seed", "-5", "--weekly", "--until-death", "--bot"}, false, error);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->seed, -5);
+    EXPECT_TRUE(ok->weekly && ok->untilDeath && ok->bot);
+}
