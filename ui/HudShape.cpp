@@ -36,6 +36,11 @@ void HudShape::draw(const UiDrawContext& ctx) const {
             ctx.painter.fillPolygon(p, 3, c);
             break;
         }
+        case Shape::Up: {
+            const Vec2 p[3] = {{r.x, r.y + r.h}, {mid.x, r.y}, {r.x + r.w, r.y + r.h}};
+            ctx.painter.fillPolygon(p, 3, c);
+            break;
+        }
         case Shape::Ring: {
             const float outer = std::min(r.w, r.h) / 2;
             const float inner = outer * (1 - std::clamp(thickness, 0.0f, 1.0f));

@@ -4,11 +4,12 @@
 namespace tobrin {
 
 // Flat pictures the run screens draw before their artwork exists: a gem (diamond), a play
-// arrow, a ring (for the held jump button) and a star, fitted to the element's rectangle.
+// arrow, an up arrow, a ring (for the held jump button) and a star, fitted to the element's
+// rectangle.
 class HudShape : public platform::UiGraphic {
 public:
     PLATFORM_COMPONENT(HudShape, platform::UiGraphic)
-    enum class Shape { Diamond, Play, Ring, Star };
+    enum class Shape { Diamond, Play, Up, Ring, Star };
 
     HudShape() { raycastTarget = false; }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -401,6 +405,63 @@ TEST(HudPictures, WritesTheRunScreensAtBothAspects) {
         shoot("game-over-record");
         engine.removeSystem(window.get());
         engine.removeSystem(&bundles);
+    }
+}
+
+// The same over a real run: the HUD while running, the revive menu after a death, the
+// game-over menu at the end of the run.
+TEST(HudPictures, WritesTheRunScreensOverARun) {
+    const char* folder = std::getenv("TOBRIN_HUD_SHOTS");
+    if (!folder)
+        GTEST_SKIP() << "set TOBRIN_HUD_SHOTS to write the pictures";
+    for (int width : {1280, 960}) {
+        auto window = SdlWindow::open("Tobrin HUD", width, 720);
+        if (!window)
+            GTEST_SKIP() << "no window";
+        Log::setQuiet(true);
+        const auto data =
+            std::filesystem::temp_directory_path() / ("tobrin-hud-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(data);
+        Paths::setDataFolder(data.string());
+        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+        auto engine = std::make_unique<Engine>();
+        Input input(std::make_unique<InputScript>());
+        UiSystem ui;
+        BundleStore bundles(Paths::bundleFolder());
+        engine->addSystem(&input);
+        engine->addSystem(&ui);
+        engine->addSystem(&bundles);
+        engine->addSystem(window.get());
+        auto boot = std::make_unique<GameBoot>(*engine, bundles);
+        const std::string suffix = width == 1280 ? "" : "-4x3";
+        auto shoot = [&](const std::string& name) {
+            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
+            engine->frame();
+            EXPECT_TRUE(window->screenshotWritten()) << name;
+        };
+        GameManager* gm = nullptr;
+        for (int i = 0; i < 1200 && !(gm && gm->inGame); ++i) {
+            engine->frame();
+            gm = GameManager::instance.get();
+        }
+        ASSERT_TRUE(gm && gm->inGame);
+        engine->run(240);
+        gm->TakeCoin(12);
+        gm->Call_Zone("zone_park");
+        engine->run(30);
+        shoot("run-hud");
+        gm->KillPlayer();
+        engine->run(40);
+        shoot("run-revive");
+        gm->EndGame();
+        engine->run(40);
+        shoot("run-game-over");
+        boot.reset();
+        for (EngineSystem* s :
+             std::initializer_list<EngineSystem*>{&input, &ui, &bundles, window.get()})
+            engine->removeSystem(s);
+        engine.reset();
+        std::filesystem::remove_all(data);
     }
 }
 
