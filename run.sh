@@ -32,8 +32,13 @@ if [ -x "$bin/tobrin-backend" ]; then
   fi
 fi
 
+backend_args=()
+if [ -n "$backend_pid" ] && grep -q "listening on" "$backend_log"; then
+  backend_args=(--backend "http://127.0.0.1:$backend_port/" --time-url "http://127.0.0.1:$backend_port/timestamp")
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$bin/tobrin" "$@"
+  "$bin/tobrin" "${backend_args[@]}" "$@"
 else
   echo "run.sh: no display found, the bot plays a headless run"
   report="$(mktemp -t tobrin-report.XXXXXX.json)"

@@ -27,6 +27,7 @@
 #include "platform/Ui.h"
 #include "platform/UiSystem.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 #include "ui/RunKeys.h"
 
 namespace tobrin {
@@ -60,11 +61,13 @@ const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
            "              [--screenshot FILE.png] [--overlay] [--device KIND]\n"
-           "              [--vest HOST[:PORT]] [--help]\n"
+           "              [--backend URL] [--time-url URL] [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
+           "  --backend URL   database and accounts address (e.g. http://127.0.0.1:8787/)\n"
+           "  --time-url URL  server time-stamp address\n"
            "  --device KIND   play as device KIND: editor, android, iphone or windows (default)\n"
            "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
            "                  (default port 54010)\n"
@@ -91,6 +94,15 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--backend" || a == "--time-url") {
+            const std::string* v = value("an address");
+            if (!v)
+                return std::nullopt;
+            if (v->empty()) {
+                error = a + " needs an address";
+                return std::nullopt;
+            }
+            (a == "--backend" ? o.backendUrl : o.timeUrl) = *v;
         } else if (a == "--device") {
             const std::string* v = value("a device kind");
             if (!v)
@@ -180,6 +192,10 @@ int GameApp::main(int argc, char** argv) {
     Log::openFile(Paths::dataFolder() + "/tobrin.log");
     Log::info("tobrin starting");
 
+    if (!opt.backendUrl.empty())
+        FirebaseManager::settings().backendUrl = opt.backendUrl;
+    if (!opt.timeUrl.empty())
+        FirebaseManager::settings().timeUrl = opt.timeUrl;
     if (!opt.device.empty()) {
         DataManager::Device d;
         DataManager::ParseDevice(opt.device, d);

@@ -19,6 +19,8 @@ public:
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
         std::string device;      // --device: editor, android, iphone or windows
+        std::string backendUrl;  // --backend: database and accounts address
+        std::string timeUrl;     // --time-url: the server time stamp
         std::string vestHost;    // --vest: the vest's companion application, connected at start
         int32_t vestPort = 0;
     };
