@@ -24,6 +24,7 @@
 #include "powerups/PowerUpManager.h"
 #include "tools/Cheats_Manager.h"
 #include "tools/TutorialManager.h"
+#include "ui/HUD_Manager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -46,6 +47,7 @@ void GameScene::registerComponentTypes() {
     BlockManager::registerType();
     Block::registerType();
     Obstacle::registerType();
+    HUD_Manager::registerTypes();
 }
 
 void GameScene::registerScene() {
