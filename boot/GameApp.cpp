@@ -9,7 +9,9 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "boot/GameBoot.h"
+#include "boot/InputRecording.h"
 #include "boot/Simulation.h"
+#include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "platform/AudioSystem.h"
 #include "platform/Bundle.h"
@@ -26,6 +28,7 @@
 #include "platform/ShapeRenderer.h"
 #include "platform/Ui.h"
 #include "platform/UiSystem.h"
+#include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/RunKeys.h"
@@ -61,11 +64,14 @@ const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
            "              [--screenshot FILE.png] [--overlay] [--device KIND]\n"
-           "              [--backend URL] [--time-url URL] [--vest HOST[:PORT]] [--help]\n"
+           "              [--record FILE] [--backend URL] [--time-url URL]\n"
+           "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
+           "  --record FILE   write the run's input recording to FILE at exit (replay it\n"
+           "                  with tobrin verify --replay FILE)\n"
            "  --backend URL   database and accounts address (e.g. http://127.0.0.1:8787/)\n"
            "  --time-url URL  server time-stamp address\n"
            "  --device KIND   play as device KIND: editor, android, iphone or windows (default)\n"
@@ -94,6 +100,11 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--record") {
+            const std::string* v = value("a file");
+            if (!v)
+                return std::nullopt;
+            o.record = *v;
         } else if (a == "--backend" || a == "--time-url") {
             const std::string* v = value("an address");
             if (!v)
@@ -224,7 +235,7 @@ int GameApp::main(int argc, char** argv) {
     if (opt.headless)
         clock = std::make_unique<FixedFrameClock>();
     else
-        clock = std::make_unique<RealClock>(kFrameCap);
+        clock = std::make_unique<PacedFixedClock>(kFrameCap);
     Engine engine(std::move(clock));
     const int32_t seed = opt.seedGiven ? opt.seed : static_cast<int32_t>(std::random_device{}());
     Random::global().initState(seed);
@@ -259,11 +270,29 @@ int GameApp::main(int argc, char** argv) {
         !opt.screenshot.empty() ? kDefaultScreenshotFrames
                                 : (opt.headless ? kDefaultHeadlessFrames : UINT64_MAX));
     uint64_t ran = 0;
+    bool recording = false;
     while (ran < frames && !engine.quitRequested()) {
         if (window && !opt.screenshot.empty() && ran + 1 == frames)
             window->requestScreenshot(opt.screenshot);
         engine.frame();
         ++ran;
+        if (!opt.record.empty() && !recording && GameManager::instance &&
+            GameManager::instance->inGame)
+            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get()) {
+                rec->StartRecording();  // at the same moment as a simulation does
+                recording = true;
+            }
+    }
+    if (!opt.record.empty()) {
+        InputRecording r;
+        r.seed = seed;
+        r.contentVersion = InputRecording::currentContentVersion();
+        r.length = ran;
+        if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
+            r.frames = rec->inputFrameContainer.inputs;
+        std::string error;
+        if (!r.save(opt.record, error))
+            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", error.c_str());
     }
 
     std::printf("tobrin run\n");

@@ -19,6 +19,7 @@ public:
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
         std::string device;      // --device: editor, android, iphone or windows
+        std::string record;      // --record: write the run's input recording here at exit
         std::string backendUrl;  // --backend: database and accounts address
         std::string timeUrl;     // --time-url: the server time stamp
         std::string vestHost;    // --vest: the vest's companion application, connected at start

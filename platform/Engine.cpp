@@ -69,6 +69,24 @@ float RealClock::nextFrame() {
     return static_cast<float>(elapsed);
 }
 
+// ---- PacedFixedClock ----
+
+PacedFixedClock::PacedFixedClock(int rate) : frame_(1.0 / (rate > 0 ? rate : 60)) {}
+
+float PacedFixedClock::nextFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    if (first_) {
+        first_ = false;
+        next_ = now;
+    }
+    next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame_);
+    if (next_ > now)
+        std::this_thread::sleep_until(next_);
+    else if (now - next_ > std::chrono::milliseconds(250))
+        next_ = now;  // far behind (a stall): do not try to catch up
+    return static_cast<float>(frame_.count());
+}
+
 // ---- Engine ----
 
 Engine::Engine(std::unique_ptr<FrameClock> clock) : clock_(std::move(clock)), previous_(g_engine) {

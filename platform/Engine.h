@@ -72,6 +72,19 @@ private:
     float frame_;
 };
 
+// Fixed frames paced to the real clock: the game always advances by 1/rate s per frame (so
+// a run played in a window replays the same headless), and the window waits to keep the rate.
+class PacedFixedClock final : public FrameClock {
+public:
+    explicit PacedFixedClock(int rate = 60);
+    float nextFrame() override;
+
+private:
+    std::chrono::steady_clock::time_point next_;
+    std::chrono::duration<double> frame_;
+    bool first_ = true;
+};
+
 class RealClock final : public FrameClock {
 public:
     // `frameCap` > 0 sleeps so that frames are at least 1/frameCap long.
