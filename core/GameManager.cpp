@@ -242,10 +242,11 @@ void GameManager::update() {
         currentComplexSpawnTimer -= Time::deltaTime();
     else if (currentComplexSpawnTimer != 0)
         currentComplexSpawnTimer = 0;
-    if (zombieLoopUpdate)
-        for (GameObject* z : GameObject::findAllWithTag("Zombie"))
-            if (Zombie* zombie = z->getComponent<Zombie>())
-                zombie->Zombie_Update();
+    if (zombieLoopUpdate) {
+        const std::vector<Zombie*> zombies = Zombie::inScene();  // an update may kill one
+        for (Zombie* zombie : zombies)
+            zombie->Zombie_Update();
+    }
 }
 
 void GameManager::lateUpdate() {

@@ -285,15 +285,31 @@ void Engine::frame() {
     time_.frameCount += 1;
     routines_.setNow(time_.frameCount, time_.time, time_.unscaledTime);
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = profiling_ ? Clock::now() : Clock::time_point();
+    auto phase = [&](double PhaseTimes::*slot) {
+        if (!profiling_)
+            return;
+        const Clock::time_point now = Clock::now();
+        phaseTimes_.*slot += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
     for (EngineSystem* s : systems_)
         s->beginFrame();
+    phase(&PhaseTimes::beginFrame);
     runStarts();
+    phase(&PhaseTimes::starts);
     runFixedSteps();
+    phase(&PhaseTimes::fixedSteps);
     runUpdates();
+    phase(&PhaseTimes::updates);
     runLateUpdates();
+    phase(&PhaseTimes::lateUpdates);
     routines_.tick();
+    phase(&PhaseTimes::routines);
     for (EngineSystem* s : systems_)
         s->render();
+    phase(&PhaseTimes::render);
 
     commitDestruction();
     scenes_->commitPending();
@@ -306,6 +322,9 @@ void Engine::frame() {
     std::erase(ordered_, nullptr);
     for (EngineSystem* s : systems_)
         s->endFrame();
+    phase(&PhaseTimes::endOfFrame);
+    if (profiling_)
+        ++phaseTimes_.frames;
 }
 
 void Engine::run(uint64_t frames) {

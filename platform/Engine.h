@@ -138,6 +138,18 @@ public:
 
     size_t liveComponentCount() const;
 
+    // Wall-clock seconds spent in each phase since profiling was switched on (benchmarks).
+    struct PhaseTimes {
+        double beginFrame = 0, starts = 0, fixedSteps = 0, updates = 0, lateUpdates = 0,
+               routines = 0, render = 0, endOfFrame = 0;
+        uint64_t frames = 0;
+    };
+    void setProfiling(bool on) {
+        profiling_ = on;
+        phaseTimes_ = {};
+    }
+    const PhaseTimes& phaseTimes() const { return phaseTimes_; }
+
     // Used by scene objects and components.
     void componentAdded(Component* c);
     void refreshComponent(Component* c);
@@ -173,6 +185,8 @@ private:
     bool orderedDirty_ = false;
     double fixedAccumulator_ = 0;
     bool quit_ = false;
+    bool profiling_ = false;
+    PhaseTimes phaseTimes_;
     Engine* previous_ = nullptr;
 };
 
