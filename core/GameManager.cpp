@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "boot/AnimIntroTobrin.h"
 #include "boot/AssetBundle_Manager.h"
+#include "boot/InputRecording.h"
 #include "boot/SceneController.h"
 #include "core/CameraGroupTrack.h"
 #include "core/FrameTrace.h"
@@ -22,6 +23,7 @@
 #include "level/BlockManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
 #include "platform/Template.h"
@@ -953,8 +955,11 @@ void GameManager::EndGame() {
         p->LoseAllPowerUps();
     InputFrame_Manager* recorder = InputFrame_Manager::instance.get();
     if (weeklyRun && enableWeeklyRunAutomaticRecord && recorder &&
-        recorder->inputFrameState != InputFrame_Manager::InputFrameState::None)
+        recorder->inputFrameState != InputFrame_Manager::InputFrameState::None) {
+        if (recorder->inputFrameState == InputFrame_Manager::InputFrameState::Recording)
+            saveWeeklyRecording();
         recorder->inputFrameState = InputFrame_Manager::InputFrameState::None;
+    }
     HUD_Manager* h = hud();
     if (h)
         h->pauseButtonInteractable = false;
@@ -1040,6 +1045,23 @@ void GameManager::EndGame() {
             h->recordPanel = false;
     }
     data->saveGame = true;
+}
+
+void GameManager::saveWeeklyRecording() const {
+    const InputFrame_Manager* recorder = InputFrame_Manager::instance.get();
+    if (!recorder)
+        return;
+    InputRecording r;
+    r.seed = gameSeed;
+    r.weekly = true;
+    r.contentVersion = InputRecording::currentContentVersion();
+    r.frames = recorder->inputFrameContainer.inputs;
+    std::string error;
+    const std::string path = Paths::dataFolder() + "/" + kWeeklyRecordingFile;
+    if (r.save(path, error))
+        Log::info("weekly run recorded in " + path);
+    else
+        Log::error("the weekly run's recording cannot be written: " + error);
 }
 
 void GameManager::RandomInterstitial() {

@@ -165,6 +165,7 @@ public:
     static constexpr float kFallMargin = 0.5f;
     static constexpr float kPerfectStagger = 0.15f;  // seconds of real time
     static constexpr float kPerfectFlightRate = 3;
+    static constexpr const char* kWeeklyRecordingFile = "weekly_run.json";
     static constexpr float kStableTolerance =
         0.2f;  // the runner is stable this close to the front line
     static constexpr float kHordeSlow = 0.85f;
@@ -178,6 +179,7 @@ public:
 
 private:
     platform::Routine killPlayerSteps();
+    void saveWeeklyRecording() const;
     platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,
                                 bool friendCompanion);
     nlohmann::json pending_;

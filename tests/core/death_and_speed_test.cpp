@@ -1,6 +1,8 @@
 #include "RunFixture.h"
+#include "boot/InputRecording.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/HordeInfo.h"
+#include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"
 #include "tools/Cheats_Manager.h"
 #include "ui/HUD_Manager.h"
@@ -209,4 +211,23 @@ TEST_F(InRunTest, EndOfRunBookkeepingRecordsAndAchievements) {
         gm()->EndGame();  // a second call does nothing
         EXPECT_EQ(data->firebaseGameData.totalCoins, coins + 10);
     }
+}
+
+TEST_F(InRunTest, TheWeeklyRunsAutomaticRecordingIsWrittenAtItsEnd) {
+    gm()->weeklyRun = true;
+    gm()->enableWeeklyRunAutomaticRecord = true;
+    InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+    rec->StartRecording();
+    keys->press(Key::N);
+    engine->run(5);
+    keys->release(Key::N);
+    engine->run(5);
+    gm()->EndGame();
+    EXPECT_EQ(rec->inputFrameState, InputFrame_Manager::InputFrameState::None);
+    std::string error;
+    auto r = InputRecording::load((data / GameManager::kWeeklyRecordingFile).string(), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->weekly);
+    EXPECT_EQ(r->seed, gm()->gameSeed);
+    EXPECT_EQ(r->frames.size(), 2u);
 }
