@@ -32,7 +32,8 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     // Sprites are found by name in whichever bundle holds them.
     DisplayList::setSpriteResolver([&bundles](const std::string& name) -> const SpriteAsset* {
         for (Bundle* b : bundles.loaded())
-            if (const SpriteAsset* s = b->load<SpriteAsset>(name)) return s;
+            if (const SpriteAsset* s = b->load<SpriteAsset>(name))
+                return s;
         return nullptr;
     });
     GameScene::registerComponentTypes();
@@ -52,7 +53,9 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     engine.scenes().loadScene(GameScene::kName);
 }
 
-GameBoot::~GameBoot() { DisplayList::setSpriteResolver(nullptr); }
+GameBoot::~GameBoot() {
+    DisplayList::setSpriteResolver(nullptr);
+}
 
 void GameBoot::printSummary(std::FILE* out) const {
     GameManager* gm = GameManager::instance.get();
@@ -69,6 +72,7 @@ void GameBoot::printSummary(std::FILE* out) const {
         std::fprintf(out, "  play time     %.2f s\n", gm->stats.totalPlayTime);
         std::fprintf(out, "  horde deaths  %d, fall deaths %d\n", gm->stats.hordeDeaths,
                      gm->stats.fallDeaths);
+        std::fprintf(out, "  jumps, dashes %d, %d\n", gm->stats.timesJumped, gm->stats.timesDashed);
     }
     if (group)
         std::fprintf(out, "  camera speed  %.2f u/s\n", group->velocityH);
