@@ -1,84 +1,399 @@
 #include "level/BlockManager.h"
 
-#include <nlohmann/json.hpp>
+#include <cctype>
 
 #include "boot/AssetBundle_Manager.h"
+#include "core/CameraGroupTrack.h"
+#include "core/GameManager.h"
+#include "enemies/HordeInfo.h"
+#include "level/Block.h"
+#include "level/BlockHistoryContent.h"
+#include "level/BlockSlice.h"
+#include "level/SeedManager.h"
+#include "level/WeeklySeedSetting.h"
+#include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Template.h"
-#include "player/PlayerController.h"
+#include "platform/UiImage.h"
+#include "platform/UiText.h"
+#include "services/DataManager.h"
+#include "tools/TutorialManager.h"
 
 namespace tobrin {
 using namespace platform;
 
-void BlockManager::awake() {
-    instance = this;
-    if (!blockContainer)
-        blockContainer = GameObject::create("Block Container", gameObject());
-    if (!blockTemplate)
-        if (AssetBundle_Manager* abm = AssetBundle_Manager::instance.get())
-            blockTemplate = abm->Load_GameObject_FromBundle(blockTemplateName, "scene");
+namespace {
+
+constexpr int kTutorialBlocks = 4;
+const Color kNumberedLine{1, 1, 1, 1};
+const Color kOtherLine{1, 0, 0, 1};
+
+AssetBundle_Manager* bundles() {
+    return AssetBundle_Manager::instance.get();
 }
+
+bool longJumpPhase() {
+    TutorialManager* t = TutorialManager::instance.get();
+    return t && t->playingTutorial && t->tutorialPhase == TutorialManager::TutorialPhase::LongJump;
+}
+
+TemplateAsset* loadTemplate(const std::string& name, const std::string& bundle) {
+    AssetBundle_Manager* abm = bundles();
+    return abm ? abm->Load_GameObject_FromBundle(name, BundleStore::lower(bundle)) : nullptr;
+}
+
+}  // namespace
 
 void BlockManager::registerType() {
     ComponentRegistry::add<BlockManager>("BlockManager");
+    SeedManager::registerType();
+    BlockHistoryContent::registerType();
 }
 
 void BlockManager::load(const nlohmann::json& d) {
     Component::load(d);
-    zoneLength = d.value("zoneLength", zoneLength);
-    blockWidth = d.value("blockWidth", blockWidth);
     initialBlocks = d.value("initialBlocks", initialBlocks);
-    startX_ = d.value("startX", startX_);
-    blockTemplateName = d.value("blockTemplate", blockTemplateName);
-    nextX_ = startX_;
+    zoneLength = d.value("zoneLength", zoneLength);
+    zoneDurationByBlocks = d.value("zoneDurationByBlocks", zoneDurationByBlocks);
+    destroyMarginOffset_ = d.value("destroyMarginOffset", destroyMarginOffset_);
+    if (d.contains("startZone") && !Config::ParseZone(d.value("startZone", ""), startZone))
+        Log::error("BlockManager: unknown start zone " + d["startZone"].dump());
+    if (d.contains("blockLevels") && d["blockLevels"].is_array()) {
+        blockLevels.clear();
+        for (const auto& entry : d["blockLevels"]) {
+            BlockLevel level;
+            const std::string name = entry.value("zone", "");
+            if (!Config::ParseZone(name, level.zone)) {
+                Log::error("BlockManager: unknown zone \"" + name + "\"");
+                continue;
+            }
+            level.blocks->resize(static_cast<size_t>(std::max(2, entry.value("blocks", 2))));
+            blockLevels.push_back(level);
+        }
+    }
+    if (d.contains("blockHistorialPrefab"))
+        blockHistorialPrefab = d["blockHistorialPrefab"];
+    if (d.contains("longJumpBlocks"))
+        longJumpBlocks = d["longJumpBlocks"].get<std::vector<std::string>>();
+    if (d.contains("standInFigures") && d["standInFigures"].is_object())
+        for (const auto& [kind, figure] : d["standInFigures"].items())
+            standInFigures[kind] = figure;
+}
+
+void BlockManager::awake() {
+    instance = this;
+    saveInitialBlocks = initialBlocks;
+    ChangeZone(startZone);
+    BlockSlice::EnsureRemovedFloorLayer();
+    GameManager* gm = GameManager::instance.get();
+    if (GameObject* canvas = gameObject()->findChild("Canvas")) {
+        canvas->setActive(gm && gm->showBlockHistorial);
+        blockHistorialContainer = canvas->findChild("Lines");
+    }
+    findSceneObjects();
+}
+
+void BlockManager::findSceneObjects() {
+    if (!blockContainer)
+        blockContainer = GameObject::find("$Blocks");
+    if (!blockContainer)
+        blockContainer = GameObject::create("$Blocks");
+    if (!startBlockPos)
+        startBlockPos = GameObject::find("StartBlockPos");
+    if (!startBlockPos)
+        startBlockPos = GameObject::create("StartBlockPos");
+}
+
+GameObject* BlockManager::DestroyMargin() {
+    if (GameObject* margin = GameObject::find("$BlockDestroyMargin"))
+        return margin;
+    CameraGroupTrack* group = CameraGroupTrack::instance.get();
+    GameObject* margin =
+        GameObject::create("$BlockDestroyMargin", group ? group->gameObject() : nullptr);
+    margin->transform().setLocalPosition({destroyMarginOffset_, 0, 0});
+    return margin;
+}
+
+GameObject* BlockManager::createStartBlock(Vec3 position) {
+    TemplateAsset* start = loadTemplate("StartBlock", "city");
+    if (!start) {
+        Log::error("BlockManager: no \"StartBlock\" in the city bundle");
+        return nullptr;
+    }
+    return Templates::instantiate(start, position, {0, 0, 0}, blockContainer.get());
 }
 
 Routine BlockManager::StartBlocks() {
-    ClearAllBlocks();
-    for (int i = 0; i < initialBlocks; ++i)
-        layBlock();
-    co_return;
+    findSceneObjects();
+    Ref<GameObject> start = createStartBlock({0, 0, 0});
+    co_await wait::until([&start] { return static_cast<bool>(start); });
+    startRoutine(GenerateInitialBlocks());
 }
 
 void BlockManager::RestartBlockGenerator() {
     ++restarts;
+    findSceneObjects();
+    lastZone = Config::Zone::city;
+    lastBlockPos = startBlockPos->transform().position();
+    lastBlock = nullptr;
     ClearAllBlocks();
-    for (int i = 0; i < initialBlocks; ++i)
-        layBlock();
+    ChangeZone(startZone);
+    if (loadTemplate("StartBlock", "city")) {
+        createStartBlock(startBlockPos->transform().position());
+        startRoutine(GenerateInitialBlocks());
+    } else {
+        // The city was unloaded when the run left it: bring it back first.
+        startRoutine(restartAfterCity());
+    }
+}
+
+Routine BlockManager::restartAfterCity() {
+    if (AssetBundle_Manager* abm = bundles())
+        co_await abm->LoadExampleBundle("city");
+    createStartBlock(startBlockPos->transform().position());
+    co_await GenerateInitialBlocks();
+}
+
+Routine BlockManager::GenerateInitialBlocks() {
+    canChange = true;
+    blockNumberInZone = 0;
+    co_await SeedManage();
+    initialBlocks = TutorialManager::Playing() ? kTutorialBlocks : saveInitialBlocks;
+    if (CameraGroupTrack* group = CameraGroupTrack::instance.get())
+        group->RandomizeWeather();
+    lastZone = startZone;
+    if (HordeInfo* horde = HordeInfo::instance.get())
+        horde->Randomize();
+    GenerateBlocks(initialBlocks);
+}
+
+Routine BlockManager::SeedManage() {
+    GameManager* gm = GameManager::instance.get();
+    std::optional<std::string> published;
+    if (gm && gm->weeklyRun) {
+        published = WeeklySeedSetting::Read();
+        if (!published)
+            Log::warning("weekly run: no published seed, the run takes a fresh one");
+    }
+    if (!published) {
+        const int32_t seed = Random::global().range(0, kGameSeedLimit);
+        if (gm)
+            gm->gameSeed = seed;
+        if (SeedManager* seeds = SeedManager::instance.get())
+            seeds->RandomizeClasses(seed);
+    } else {
+        bool seedReceived = false;
+        if (const auto seed = WeeklySeedSetting::Parse(*published)) {
+            gm->gameSeed = *seed;
+            seedReceived = true;
+        } else {
+            Log::error("weekly run: the published seed \"" + *published + "\" is not a number");
+        }
+        co_await wait::until([&seedReceived] { return seedReceived; });
+        if (SeedManager* seeds = SeedManager::instance.get())
+            if (GameManager* g = GameManager::instance.get())
+                seeds->RandomizeClasses(g->gameSeed);
+    }
+    ClearHistorial();
+}
+
+void BlockManager::GenerateBlocks(int count) {
+    for (int i = 0; i < count; ++i)
+        startRoutine(GenerateRandomBlock(-1));
+}
+
+Routine BlockManager::GenerateRandomBlock(int random) {
+    std::string name;
+    std::string bundle = Config::ZoneName(currentLevel.zone);
+    Ref<TemplateAsset> block;
+    bool numbered = false;
+    std::shared_ptr<BlockLevel::Cache> cache = currentLevel.blocks;
+    if (!longJumpPhase()) {
+        if (currentLevel.zone != lastZone) {
+            name = "Transition";
+            bundle = "Game";
+            canChange = true;
+            blockNumberInZone = 0;
+            lastZone = currentLevel.zone;
+            const std::string zone = Config::ZoneName(currentLevel.zone);
+            AssetBundle_Manager* abm = bundles();
+            if (abm && !abm->GetBundle(zone))
+                co_await abm->LoadExampleBundle(BundleStore::lower(zone));
+        } else {
+            if (random == -1) {
+                SeedManager* seeds = SeedManager::instance.get();
+                const auto drawn =
+                    seeds ? seeds->GetRandom(1, currentLevel.length(), "Blocks") : std::nullopt;
+                if (!drawn)
+                    co_return;
+                ++blockNumberInZone;
+                random = *drawn;
+            }
+            // A given number names that block of the current zone, without a draw or a count.
+            name = Config::ZoneName(currentLevel.zone) + "-" + std::to_string(random);
+            numbered = true;
+            if (cache && random > 0 && random < static_cast<int>(cache->size()))
+                block = (*cache)[static_cast<size_t>(random)];
+        }
+    } else if (random == -1 && !longJumpBlocks.empty()) {
+        random = Random::global().range(0, static_cast<int32_t>(longJumpBlocks.size()));
+        name = longJumpBlocks[static_cast<size_t>(random)];
+    }
+    bool fresh = false;
+    if (!block) {
+        block = loadTemplate(name, bundle);
+        fresh = true;
+    }
+    if (!block) {
+        Log::warning("BlockManager: waiting for the template \"" + name + "\" of bundle \"" +
+                     bundle + "\"");
+        // The bundle may be loaded later; the template is looked up again each frame.
+        co_await wait::until([&block, &name, &bundle] {
+            block = loadTemplate(name, bundle);
+            return static_cast<bool>(block);
+        });
+    }
+    if (fresh && numbered && cache && random > 0 && random < static_cast<int>(cache->size()))
+        (*cache)[static_cast<size_t>(random)] = block;
+    GenerateBlock(block.get());
+}
+
+float BlockManager::templateWidth(const TemplateAsset* block) {
+    if (block && block->data.contains("components"))
+        for (const auto& c : block->data["components"])
+            if (c.value("type", "") == "Block")
+                return c.value("width", Config::STANDARD_BLOCK_WIDTH);
+    return Config::STANDARD_BLOCK_WIDTH;
+}
+
+GameObject* BlockManager::GenerateBlock(const TemplateAsset* block, bool flag) {
+    (void)flag;
+    if (!block || !blockContainer)
+        return nullptr;
+    const float w = templateWidth(block);
+    Block* last = lastBlock ? lastBlock->getComponent<Block>() : nullptr;
+    if (last) {
+        const float lastWidth = last->width;
+        // Half of each width between the centres.
+        nextBlockPos = {lastWidth + lastBlockPos.x + (w - lastWidth) * 0.5f, lastBlockPos.y,
+                        lastBlockPos.z};
+    } else {
+        nextBlockPos = {(w - Config::STANDARD_BLOCK_WIDTH) * 0.5f + Config::STANDARD_BLOCK_WIDTH, 0,
+                        0};
+    }
+    GameObject* created =
+        Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
+    if (!created)
+        return nullptr;
+    lastBlock = created;
+    lastBlockPos = nextBlockPos;
+    const std::string name = block->data.value("name", created->name());
+    if (name == "Transition")
+        SetTransition(created, Config::ZoneName(currentLevel.zone));
+    CreateHistorial(name, created);
+    return created;
+}
+
+void BlockManager::SetTransition(GameObject* newTransition, const std::string& outZone) {
+    GameObject* signs = newTransition ? newTransition->findChild("Model/Signs_Model") : nullptr;
+    if (!signs) {
+        Log::warning("BlockManager: the transition has no \"Model/Signs_Model\"");
+        return;
+    }
+    const std::string shown = "Cartel_" + outZone;
+    for (size_t i = 0; i < signs->childCount(); ++i)
+        signs->child(i)->setActive(signs->child(i)->name() == shown);
+}
+
+void BlockManager::ChangeZone(Config::Zone zone) {
+    for (const BlockLevel& level : blockLevels)
+        if (level.zone == zone) {
+            currentLevel.Set(level);
+            return;
+        }
+}
+
+Config::Zone BlockManager::GetRandomZone() {
+    const Config::Zone current = currentLevel.zone;
+    const int n = static_cast<int>(blockLevels.size());
+    SeedManager* seeds = SeedManager::instance.get();
+    SeedProperty* zones = seeds ? seeds->GetClassByName("Zones") : nullptr;
+    if (n == 0 || !zones)
+        return current;
+    // A whole period of the stream without another zone would repeat for ever: then the
+    // next zone in order is taken.
+    const size_t period = zones->indexList.size();
+    for (size_t tries = 0; tries < period; ++tries) {
+        const auto a = seeds->GetRandom(0, n, "Zones");
+        if (!a)
+            return current;
+        if (*a != static_cast<int>(current))
+            return blockLevels[static_cast<size_t>(*a)].zone;
+    }
+    Log::warning("BlockManager: the \"Zones\" stream never leaves " + Config::ZoneName(current));
+    return blockLevels[static_cast<size_t>((static_cast<int>(current) + 1) % n)].zone;
+}
+
+Routine BlockManager::RandomizeZone() {
+    ChangeZone(GetRandomZone());
+    endZoneDistance += static_cast<float>(zoneLength);
+    co_await wait::nextFrame();
+}
+
+void BlockManager::ClearZoneCache(Config::Zone zone) {
+    for (BlockLevel& level : blockLevels)
+        if (level.zone == zone && level.blocks)
+            for (auto& slot : *level.blocks)
+                slot = nullptr;
+}
+
+void BlockManager::RemovePos(float value) {
+    nextBlockPos.x -= value;
+    lastBlockPos.x -= value;
 }
 
 void BlockManager::ClearAllBlocks() {
     if (GameObject* c = blockContainer.get())
         for (size_t i = 0; i < c->childCount(); ++i)
             GameObject::destroy(c->child(i));
-    nextX_ = startX_;
 }
 
-void BlockManager::layBlock() {
-    if (!blockTemplate || !blockContainer) {
-        Log::warning("block generator: no block template");
+void BlockManager::CreateHistorial(const std::string& zone, GameObject* block) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || !gm->showBlockHistorial)
+        return;
+    if (DataManager::GetDevice() != DataManager::Device::Editor) {
+        gm->showBlockHistorial = false;
+        if (GameObject* canvas = gameObject()->findChild("Canvas"))
+            canvas->setActive(false);
         return;
     }
-    GameObject* b = Templates::instantiate(blockTemplate->data, {nextX_ + blockWidth / 2, 0, 0}, {},
-                                           blockContainer.get());
-    if (b)
-        b->setName("Block_" + std::to_string(static_cast<int>(nextX_ / blockWidth)));
-    nextX_ += blockWidth;
+    bool numbered = false;
+    for (char c : zone)
+        numbered = numbered || std::isdigit(static_cast<unsigned char>(c));
+    ++index;
+    if (blockHistorialPrefab.is_null() || !blockHistorialContainer)
+        return;
+    GameObject* line = Templates::instantiate(blockHistorialPrefab, transform().position(),
+                                              {0, 0, 0}, blockHistorialContainer.get());
+    if (!line)
+        return;
+    BlockHistoryContent* content = line->getComponent<BlockHistoryContent>();
+    if (!content)
+        content = line->addComponent<BlockHistoryContent>();
+    std::string text = std::to_string(index) + ":   " + zone;
+    if (numbered)
+        text += "   -   (" + std::to_string(blockNumberInZone) + ")";
+    content->block = block;
+    content->SetLine(text, numbered ? kNumberedLine : kOtherLine);
 }
 
-void BlockManager::update() {
-    PlayerController* runner = PlayerController::instance.get();
-    GameObject* c = blockContainer.get();
-    if (!runner || !c || !blockTemplate)
-        return;
-    const float x = runner->transform().position().x;
-    while (nextX_ < x + blockWidth * initialBlocks)
-        layBlock();
-    for (size_t i = 0; i < c->childCount(); ++i) {
-        GameObject* b = c->child(i);
-        if (!b->destroying() && b->transform().position().x + blockWidth / 2 < x - removeBehind)
-            GameObject::destroy(b);
-    }
+void BlockManager::ClearHistorial() {
+    index = 0;
+    if (GameObject* c = blockHistorialContainer.get())
+        for (size_t i = 0; i < c->childCount(); ++i)
+            GameObject::destroy(c->child(i));
 }
 
 }  // namespace tobrin

@@ -1,49 +1,103 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "level/BlockLevel.h"
+#include "level/Config.h"
 #include "platform/Assets.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Math.h"
 #include "platform/Routine.h"
 
 namespace tobrin {
 
-// The block generator. For now it lays plain ground blocks of one template ahead of the
-// runner under `blockContainer` and removes those far behind; seeds, zones and block
-// contents arrive with the level generator.
+// The block generator: lays the level as a row of block templates after the start block,
+// chooses zones and block numbers from the seeded streams, puts a transition block between
+// zones and keeps a few blocks ahead of the runner.
 class BlockManager : public platform::Component {
 public:
     PLATFORM_COMPONENT(BlockManager, platform::Component)
 
     static inline platform::Ref<BlockManager> instance;
-    static void registerType();
 
-    platform::Ref<platform::GameObject> blockContainer;
-    std::vector<std::string> blockLevels{"city"};  // zone of each level, by name
-    float zoneLength = 1000;
+    int initialBlocks = 3;
+    int zoneLength = 1000;
+    int zoneDurationByBlocks = 9;
+    Config::Zone startZone = Config::Zone::city;
+    BlockLevelList blockLevels;
+    nlohmann::json blockHistorialPrefab;  // one line of the block history panel
+    platform::Ref<platform::GameObject> blockHistorialContainer;
+    platform::Ref<platform::GameObject> blockContainer;  // "$Blocks"
+    platform::Ref<platform::GameObject> startBlockPos;   // "StartBlockPos"
     float endZoneDistance = 0;
-    float blockWidth = 20;
-    int initialBlocks = 4;
-    float removeBehind = 40;  // blocks whose right edge is this far behind the runner go
-    platform::Ref<platform::TemplateAsset> blockTemplate;
-    std::string blockTemplateName = "StandInBlock";  // in the "scene" bundle
-    int restarts = 0;
+    int blockNumberInZone = 0;
+    bool canChange = true;
+    int restarts = 0;  // rebuilds for a new run
+
+    // Until the tutorial lists its own: the templates of its long-jump phase.
+    std::vector<std::string> longJumpBlocks;
+    // Until coins, gems, items and zombies exist: the plain figures the block passes place,
+    // by kind ("Coin", "Gem", "Item", "Zombie", "Special").
+    std::map<std::string, nlohmann::json> standInFigures;
 
     void awake() override;
     void load(const nlohmann::json& data) override;
-    void update() override;
 
-    // Lays the start block and the first blocks.
+    // First build in the scene: the start block at the origin, then the first blocks.
     platform::Routine StartBlocks();
-    void RestartBlockGenerator();
-    void ChangeZone() {}
+    platform::Routine GenerateInitialBlocks();
+    // Takes the run's game seed (fresh, or the weekly run's published one) and seeds the
+    // streams.
+    platform::Routine SeedManage();
+    // Chooses, loads and places one block; -1 draws a fresh block number.
+    platform::Routine GenerateRandomBlock(int random);
+    // Places one template after the last block; returns the new block.
+    platform::GameObject* GenerateBlock(const platform::TemplateAsset* block, bool flag = false);
+    void ChangeZone(Config::Zone zone = Config::Zone::city);
+    Config::Zone GetRandomZone();
+    platform::Routine RandomizeZone();
+    const BlockLevel& GetCurrentBlock() const { return currentLevel; }
+    // Shows only the sign "Cartel_" + outZone of a transition block.
+    void SetTransition(platform::GameObject* newTransition, const std::string& outZone);
+    void RemovePos(float value);
     void ClearAllBlocks();
+    // Rebuilds the level from the start block for a new run.
+    void RestartBlockGenerator();
+    void CreateHistorial(const std::string& zone, platform::GameObject* block);
+    void ClearHistorial();
+
+    // Forgets the cached templates of a zone whose bundle is being unloaded.
+    void ClearZoneCache(Config::Zone zone);
+    // Starts `count` block generations in this frame, one after the other.
+    void GenerateBlocks(int count);
+    // The scene object "$BlockDestroyMargin" (made on the camera group when the scene has
+    // none).
+    platform::GameObject* DestroyMargin();
+    Config::Zone LastZone() const { return lastZone; }
+
+    static void registerType();
+
+    // Seed draws of the game seed for a normal run: 0 .. 999,999,998.
+    static constexpr int32_t kGameSeedLimit = 999999999;
 
 private:
-    void layBlock();
-    float nextX_ = 0;
-    float startX_ = -20;
+    void findSceneObjects();
+    platform::Routine restartAfterCity();
+    platform::GameObject* createStartBlock(platform::Vec3 position);
+    static float templateWidth(const platform::TemplateAsset* block);
+
+    int index = 0;
+    BlockLevel currentLevel;
+    platform::Ref<platform::GameObject> lastBlock;
+    platform::Vec3 lastBlockPos{};
+    platform::Vec3 nextBlockPos{};
+    int saveInitialBlocks = 3;
+    Config::Zone lastZone = Config::Zone::city;
+    float destroyMarginOffset_ = -20;  // x of the made-up margin on the camera group
 };
 
 }  // namespace tobrin

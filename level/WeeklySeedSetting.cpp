@@ -1,0 +1,37 @@
+#include "level/WeeklySeedSetting.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace tobrin {
+using namespace platform;
+
+std::optional<std::string> WeeklySeedSetting::Read() {
+    const std::string path = Paths::dataFolder() + "/" + kFileName;
+    const auto bytes = Files::readAll(path);
+    if (!bytes)
+        return std::nullopt;
+    const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (!doc.is_object() || !doc.contains(kKey)) {
+        Log::warning(std::string("weekly run: no \"") + kKey + "\" in " + kFileName);
+        return std::nullopt;
+    }
+    const auto& v = doc[kKey];
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+std::optional<int32_t> WeeklySeedSetting::Parse(const std::string& text) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace tobrin

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tobrin {
+
+// Where the weekly run's published seed comes from until the backend client delivers
+// "serverData/weeklyRunSeed": the same key in the settings file serverData.json of the data
+// folder.
+class WeeklySeedSetting {
+public:
+    static constexpr const char* kFileName = "serverData.json";
+    static constexpr const char* kKey = "weeklyRunSeed";
+
+    // The published value as text, or nothing when the setting is absent.
+    static std::optional<std::string> Read();
+    // The text as a 32-bit signed decimal number; nothing when it is not one.
+    static std::optional<int32_t> Parse(const std::string& text);
+};
+
+}  // namespace tobrin

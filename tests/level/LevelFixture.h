@@ -1,0 +1,90 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boot/AssetBundle_Manager.h"
+#include "core/GameManager.h"
+#include "core/GameScene.h"
+#include "level/Block.h"
+#include "level/BlockManager.h"
+#include "level/SeedManager.h"
+#include "platform/Bundle.h"
+#include "platform/Engine.h"
+#include "platform/Layers.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/Template.h"
+#include "platform/Ui.h"
+
+// The level generator on the packed zone bundles, without the rest of the game: a run
+// manager that never wakes (its fields only), the bundle manager and the "BlockManager"
+// template of the scene bundle.
+class LevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Log::setQuiet(true);
+        platform::Layers::reset();
+        platform::Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+        tobrin::GameScene::registerComponentTypes();
+        platform::Ui::registerTypes();
+        engine = std::make_unique<platform::Engine>();
+        engine->scenes().createScene("Level");
+        store = std::make_unique<platform::BundleStore>(platform::Paths::bundleFolder());
+        engine->addSystem(store.get());
+        for (const char* b : {"scene", "city", "game"})
+            ASSERT_TRUE(store->openNow(b)) << b;
+        platform::GameObject* managers = platform::GameObject::create("Managers");
+        abm = managers->addComponent<tobrin::AssetBundle_Manager>();
+        abm->store = store.get();
+        tobrin::AssetBundle_Manager::instance = abm;
+        platform::GameObject* run = platform::GameObject::create("Run");
+        run->setActive(false);
+        gm = run->addComponent<tobrin::GameManager>();
+        tobrin::GameManager::instance = gm;
+    }
+    void TearDown() override {
+        engine.reset();
+        store.reset();
+        tobrin::GameManager::instance = nullptr;
+        platform::Layers::reset();
+    }
+    // The scene's block generator, its streams seeded with `seed`.
+    tobrin::BlockManager* makeGenerator(int32_t seed) {
+        platform::TemplateAsset* t = abm->Load_GameObject_FromBundle("BlockManager", "scene");
+        EXPECT_TRUE(t);
+        platform::GameObject* g = platform::Templates::instantiate(t, {0, 0, 0}, {0, 0, 0});
+        tobrin::BlockManager* b = g->getComponent<tobrin::BlockManager>();
+        platform::Random::global().initState(seed);
+        return b;
+    }
+    tobrin::SeedManager* seeds() const { return tobrin::SeedManager::instance.get(); }
+    // Fills a stream with these values from its start.
+    void setStream(const std::string& name, std::vector<int32_t> values) {
+        tobrin::SeedProperty* p = seeds()->GetClassByName(name);
+        ASSERT_TRUE(p) << name;
+        p->indexList = std::move(values);
+        p->Rewind();
+    }
+    int32_t nextRaw(const std::string& name) { return seeds()->GetClassByName(name)->Get(); }
+    platform::GameObject* blocks() const {
+        return tobrin::BlockManager::instance->blockContainer.get();
+    }
+    // A zone block of the city bundle, made under "$Blocks" without its first frame.
+    tobrin::Block* cityBlock(int number) {
+        platform::TemplateAsset* t =
+            abm->Load_GameObject_FromBundle("city-" + std::to_string(number), "city");
+        EXPECT_TRUE(t);
+        platform::GameObject* g =
+            platform::Templates::instantiate(t, {100, 0, 0}, {0, 0, 0}, blocks());
+        return g->getComponent<tobrin::Block>();
+    }
+
+    std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<platform::BundleStore> store;
+    tobrin::AssetBundle_Manager* abm = nullptr;
+    tobrin::GameManager* gm = nullptr;
+};

@@ -1,0 +1,173 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "LevelFixture.h"
+#include "level/BlockDestroyer.h"
+#include "tools/TutorialManager.h"
+
+using namespace tobrin;
+using platform::GameObject;
+
+namespace {
+
+// The zone check of the run: a change once the zone has had its blocks.
+void zoneCheck(BlockManager* b) {
+    if (b->blockNumberInZone >= b->zoneDurationByBlocks && b->canChange) {
+        b->canChange = false;
+        b->startRoutine(b->RandomizeZone());
+    }
+}
+
+// The names of the blocks the generator lays for a seed, one block per frame; a transition
+// names the sign it shows.
+std::vector<std::string> layBlocks(LevelTest& t, BlockManager* b, int count,
+                                   platform::Engine& engine) {
+    (void)t;
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine.frame();
+    for (int i = 0; i < count; ++i) {
+        zoneCheck(b);
+        b->GenerateBlocks(1);
+        engine.frame();
+    }
+    std::vector<std::string> names;
+    GameObject* c = b->blockContainer.get();
+    for (size_t i = 0; i < c->childCount(); ++i) {
+        GameObject* g = c->child(i);
+        std::string line = g->name();
+        if (GameObject* signs = g->findChild("Model/Signs_Model"))
+            for (size_t k = 0; k < signs->childCount(); ++k)
+                if (signs->child(k)->activeSelf())
+                    line += " " + signs->child(k)->name();
+        names.push_back(line);
+    }
+    return names;
+}
+
+class GeneratorTest : public LevelTest {};
+
+TEST_F(GeneratorTest, ASeedAlwaysLaysTheSameBlocksAndZones) {
+    for (const char* z : {"park", "cemetery", "industrial", "military"})
+        ASSERT_TRUE(store->openNow(z));
+    BlockManager* b = makeGenerator(2024);
+    const std::vector<std::string> names = layBlocks(*this, b, 45, *engine);
+    std::ostringstream text;
+    for (const std::string& n : names)
+        text << n << "\n";
+    const std::string path = std::string(TOBRIN_TEST_DATA) + "/level_blocks_seed2024.golden.txt";
+    if (std::getenv("TOBRIN_WRITE_GOLDEN"))
+        std::ofstream(path) << text.str();
+    std::ifstream in(path);
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text.str(), golden.str()) << "made by another process: " << path;
+    // The tenth block after a transition is the next transition.
+    std::vector<size_t> transitions;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].rfind("Transition", 0) == 0)
+            transitions.push_back(i);
+    ASSERT_GE(transitions.size(), 3u);
+    for (size_t k = 1; k < transitions.size(); ++k)
+        EXPECT_EQ(transitions[k] - transitions[k - 1], 10u);
+}
+
+TEST_F(GeneratorTest, BlocksFollowEachOtherEdgeToEdge) {
+    BlockManager* b = makeGenerator(1);
+    GameObject* first = b->GenerateBlock(abm->Load_GameObject_FromBundle("city-3", "city"));
+    GameObject* second = b->GenerateBlock(abm->Load_GameObject_FromBundle("city-1", "city"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getComponent<Block>()->width, 40);
+    EXPECT_EQ(first->transform().position().x, 30);
+    EXPECT_EQ(second->transform().position().x, 60);
+}
+
+TEST_F(GeneratorTest, AZoneChangeNeverKeepsTheZoneAndEndsOnAStuckStream) {
+    BlockManager* b = makeGenerator(5);
+    for (int32_t seed = 0; seed < 60; ++seed) {
+        seeds()->RandomizeClasses(seed);
+        for (int z = 0; z < 5; ++z) {
+            b->ChangeZone(static_cast<Config::Zone>(z));
+            EXPECT_NE(static_cast<int>(b->GetRandomZone()), z) << "seed " << seed;
+        }
+    }
+    b->ChangeZone(Config::Zone::park);
+    setStream("Zones", {1, 1, 3});  // the third draw leaves the park, as the plain loop would
+    EXPECT_EQ(b->GetRandomZone(), Config::Zone::industrial);
+    setStream("Zones", {1, 6, 11});  // every value maps to the park: the next zone is taken
+    EXPECT_EQ(b->GetRandomZone(), Config::Zone::cemetery);
+}
+
+TEST_F(GeneratorTest, ATransitionShowsOnlyTheSignOfTheZoneEntered) {
+    BlockManager* b = makeGenerator(1);
+    GameObject* t = platform::Templates::instantiate(
+        abm->Load_GameObject_FromBundle("Transition", "game"), {0, 0, 0}, {0, 0, 0});
+    b->SetTransition(t, "park");
+    GameObject* signs = t->findChild("Model/Signs_Model");
+    ASSERT_TRUE(signs && signs->childCount() >= 5);
+    for (size_t i = 0; i < signs->childCount(); ++i)
+        EXPECT_EQ(signs->child(i)->activeSelf(), signs->child(i)->name() == "Cartel_park");
+}
+
+TEST_F(GeneratorTest, TheLongJumpPhaseNeitherDrawsNorCounts) {
+    BlockManager* b = makeGenerator(3);
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine->frame();
+    TutorialManager* tutorial = GameObject::create("Tutorial")->addComponent<TutorialManager>();
+    tutorial->playingTutorial = true;
+    tutorial->tutorialPhase = TutorialManager::TutorialPhase::LongJump;
+    const SeedProperty before = *seeds()->GetClassByName("Blocks");
+    const int counted = b->blockNumberInZone;
+    const size_t children = blocks()->childCount();
+    b->GenerateBlocks(2);
+    SeedProperty after = *seeds()->GetClassByName("Blocks");
+    SeedProperty expected = before;
+    EXPECT_EQ(after.Get(), expected.Get());
+    EXPECT_EQ(b->blockNumberInZone, counted);
+    ASSERT_EQ(blocks()->childCount(), children + 2);
+    const std::string last = blocks()->child(children + 1)->name();
+    EXPECT_NE(std::find(b->longJumpBlocks.begin(), b->longJumpBlocks.end(), last),
+              b->longJumpBlocks.end());
+}
+
+TEST_F(GeneratorTest, AnUnloadedZoneLoadsItsTemplatesAgain) {
+    BlockManager* b = makeGenerator(8);
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine->frame();
+    const auto cache = b->GetCurrentBlock().blocks;
+    auto filled = [&cache] {
+        int n = 0;
+        for (const auto& slot : *cache)
+            n += slot ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(filled(), 0);
+    store->unload("city");
+    EXPECT_EQ(filled(), 0) << "no slot may point into an unloaded bundle";
+    store->openNow("city");
+    b->GenerateBlocks(1);
+    EXPECT_GT(filled(), 0);
+    b->ClearZoneCache(Config::Zone::city);
+    EXPECT_EQ(filled(), 0);
+}
+
+TEST_F(GeneratorTest, RemovalKeepsTheLookAheadTarget) {
+    struct Case {
+        int children, generated;
+    } cases[] = {{5, 0}, {4, 1}};
+    BlockManager* b = makeGenerator(4);
+    for (const Case& c : cases) {
+        b->ClearAllBlocks();
+        engine->frame();
+        for (int i = 0; i < c.children; ++i)
+            cityBlock(1);
+        Block* removed = blocks()->child(0)->getComponent<Block>();
+        BlockDestroyer::instance->startRoutine(BlockDestroyer::instance->DestroyBlock(removed));
+        EXPECT_TRUE(removed->GetDestroyed());
+        engine->frame();
+        EXPECT_EQ(static_cast<int>(blocks()->childCount()), c.children + c.generated)
+            << c.children << " children";
+    }
+}
+
+}  // namespace
