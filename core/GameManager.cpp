@@ -35,6 +35,7 @@
 #include "tools/Cheats_Manager.h"
 #include "tools/TutorialManager.h"
 #include "ui/HUD_Manager.h"
+#include "ui/TranslateManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -326,7 +327,7 @@ Routine GameManager::LoadAllZoneBundles() {
     AssetBundle_Manager* abm = bundles();
     if (!blocks || !abm)
         co_return;
-    const std::vector<std::string> levels = blocks->blockLevels;
+    const std::vector<std::string> levels = blocks->blockLevels.zoneNames();
     const size_t n = levels.size();
     for (size_t i = 0; i < n; ++i) {
         co_await abm->LoadExampleBundle(levels[i]);
@@ -770,12 +771,19 @@ void GameManager::UpdateMeters() {
 
 void GameManager::CheckZoneChange() {
     FrameTrace::note("GameManager.CheckZoneChange");
+    BlockManager* b = BlockManager::instance.get();
+    if (!inGame || TutorialManager::Playing() || !b)
+        return;
+    if (b->blockNumberInZone >= b->zoneDurationByBlocks && autoZoneChange && b->canChange) {
+        b->canChange = false;
+        b->startRoutine(b->RandomizeZone());
+    }
 }
 
 Routine GameManager::Zone(std::string zone) {
     if (HUD_Manager* h = hud()) {
         h->hudBools["Sign"] = true;
-        h->zoneText = zone;  // the translation of the key arrives with localisation
+        h->zoneText = TranslateManager::GetString(zone);
     }
     co_await wait::seconds(kZoneBannerSeconds);
     if (HUD_Manager* h = hud())
@@ -1014,8 +1022,10 @@ void GameManager::EndGame() {
             AchievementsManager::Increment("I'm Legend");
     }
     stats.gamesPlayed += 1;
-    if (BlockManager* b = BlockManager::instance.get())
+    if (BlockManager* b = BlockManager::instance.get()) {
+        b->ChangeZone(Config::Zone::city);
         b->endZoneDistance = 0;
+    }
     if (!TutorialManager::Playing())
         Log::info("analytics: post_score " + std::to_string(stats.totalDistance) +
                   ", time_played " + std::to_string(stats.totalPlayTime));

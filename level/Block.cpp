@@ -42,9 +42,9 @@ bool tutorial() {
 bool phase(Phase p) {
     return tutorial() && TutorialManager::instance->tutorialPhase == p;
 }
-// The tutorial's phase in which the skull power-up runs arrives with the tutorial itself.
+// The tutorial's phase in which the skull power-up runs.
 bool runPhase() {
-    return false;
+    return phase(Phase::Run);
 }
 std::optional<int32_t> draw(int32_t min, int32_t max, const char* stream) {
     SeedManager* seeds = SeedManager::instance.get();
@@ -281,7 +281,7 @@ void Block::GenerateCoins(float x) {
 }
 
 void Block::GenerateItems() {
-    if ((tutorial() && !phase(Phase::PowerUp)) || itemsRatio <= 0 || !inRun())
+    if ((tutorial() && !phase(Phase::PowerUps)) || itemsRatio <= 0 || !inRun())
         return;
     const auto a = draw(0, kChanceRange, "Item Chance");
     if (!a)

@@ -15,6 +15,7 @@ public:
     bool hasCheated = false;
     bool cheatsActive = false;
     bool godModeActive = false;
+    bool spawnEffects = true;  // effects such as the poison floor's are shown
 
     void awake() override { instance = this; }
 };

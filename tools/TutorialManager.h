@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Object.h"
 
@@ -9,12 +13,23 @@ class TutorialManager : public platform::Component {
 public:
     PLATFORM_COMPONENT(TutorialManager, platform::Component)
 
-    enum class TutorialPhase { None, Jump, Dash, LongJump, PowerUp, End, ForceEnd };
+    enum class TutorialPhase : int32_t {
+        Start = 0,
+        ShortJump = 1,
+        Dash = 2,
+        LongJump = 3,
+        PowerUps = 4,
+        Run = 5,
+        End = 6,
+        ForceEnd = 7,
+        Wait = 8
+    };
 
     static inline platform::Ref<TutorialManager> instance;
 
     bool playingTutorial = false;
-    TutorialPhase tutorialPhase = TutorialPhase::None;
+    TutorialPhase tutorialPhase = TutorialPhase::Start;
+    std::vector<std::string> longJumpBlocks;  // block templates of the long-jump lesson
     int starts = 0;
 
     void awake() override { instance = this; }

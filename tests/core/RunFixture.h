@@ -14,6 +14,7 @@
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "player/PlayerController.h"
 
 #include "core/FrameTrace.h"
@@ -23,6 +24,7 @@ class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Log::setQuiet(true);
+        platform::Random::global().initState(2026);  // the level's seed comes from it
         platform::Log::setCapture(true);
         platform::Log::clearCaptured();
         data =

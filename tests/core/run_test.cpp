@@ -33,8 +33,9 @@ TEST_F(RunTest, TheRunBeginsInTheFrameTheHordeComesInRangeAndSkipsTheFirstTwoBlo
         if (!wasInRange && group()->hordeInRange)
             rangeFrame = i;
         wasInRange = group()->hordeInRange;
-        if (!group()->hordeInRange)
+        if (!group()->hordeInRange) {
             EXPECT_FALSE(gm()->inGame) << "frame " << i;
+        }
         if (gm()->inGame)
             runFrame = i;
     }

@@ -90,8 +90,9 @@ TEST_F(HttpClientTest, FailuresArriveInALaterPollWithoutStallingIt) {
         EXPECT_FALSE(t->done()) << c.what << ": never inside the call";
         const int polls = pollUntil(http, [&] { return t->done(); });
         ASSERT_TRUE(t->done()) << c.what;
-        if (c.request.timeoutSeconds < 1)
+        if (c.request.timeoutSeconds < 1) {
             EXPECT_GT(polls, 2) << "polls go on while the server keeps silent";
+        }
         EXPECT_FALSE(t->response().transferred) << c.what;
         EXPECT_NE(t->response().error.find(c.error), std::string::npos)
             << c.what << ": " << t->response().error;
