@@ -24,6 +24,7 @@
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -97,7 +98,8 @@ double percentile(std::vector<double> v, double q) {
 const char* Simulation::usage() {
     return "usage: tobrin sim [--seed S] [--weekly] [--frames N | --until-death] [--bot | --replay "
            "FILE]\n"
-           "                  [--record FILE] [--report FILE.json] [--data-dir DIR]\n"
+           "                  [--record FILE] [--report FILE.json] [--backend URL] [--data-dir "
+           "DIR]\n"
            "       tobrin verify --replay FILE [--report FILE.json] [--data-dir DIR]\n";
 }
 
@@ -148,6 +150,10 @@ std::optional<Simulation::Options> Simulation::parse(const std::vector<std::stri
             if (!(v = value("a file")))
                 return std::nullopt;
             o.report = *v;
+        } else if (a == "--backend") {
+            if (!(v = value("an address")))
+                return std::nullopt;
+            o.backendUrl = *v;
         } else if (a == "--data-dir") {
             if (!(v = value("a folder")))
                 return std::nullopt;
@@ -297,6 +303,8 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
     Options opt = *parsed;
     if (!opt.dataDir.empty())
         Paths::setDataFolder(opt.dataDir);
+    if (!opt.backendUrl.empty())
+        FirebaseManager::settings().backendUrl = opt.backendUrl;
     Log::setQuiet(true);
     Log::openFile(Paths::dataFolder() + "/tobrin-sim.log");
 

@@ -25,6 +25,7 @@ public:
         std::string record;  // where to write the run's recording
         std::string report;  // where to write the report (standard output when empty)
         std::string dataDir;
+        std::string backendUrl;  // the backend the weekly run reads its seed from
         bool verify = false;
     };
 

@@ -18,6 +18,7 @@
 #include "platform/UiImage.h"
 #include "platform/UiText.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {
@@ -172,7 +173,18 @@ Routine BlockManager::SeedManage() {
     GameManager* gm = GameManager::instance.get();
     std::optional<std::string> published;
     if (gm && gm->weeklyRun) {
-        published = WeeklySeedSetting::Read();
+        // The published seed: from the backend when one is set, else from the settings file.
+        FirebaseManager* backend = FirebaseManager::instance.get();
+        if (backend && backend->data && !FirebaseManager::IsOffline()) {
+            platform::RestPromise<int32_t> answer = backend->GetWeeklyRunSeed();
+            co_await wait::until([&answer] { return answer.done(); });
+            if (answer.succeeded())
+                published = std::to_string(answer.value());
+            else
+                Log::warning("weekly run: the backend gave no seed (" + answer.error() + ")");
+        }
+        if (!published)
+            published = WeeklySeedSetting::Read();
         if (!published)
             Log::warning("weekly run: no published seed, the run takes a fresh one");
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,46 @@ TEST_F(SimulationTest, TheBotReaches500MetresOnAFixedSeed) {
     ASSERT_EQ(tobrin("sim --seed 2026 --bot --frames 4500 --report " + (dir / "r.json").string()),
               0);
     EXPECT_GE(report(dir / "r.json")["deterministic"]["distance"].get<double>(), 500.0);
+}
+
+TEST_F(SimulationTest, TheWeeklyRunPlaysThePublishedSeedForEveryPlayer) {
+    const std::string backend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
+    if (!fs::exists(backend))
+        GTEST_SKIP() << "the local backend is not built";
+    // The local server on a free port, its address read from its first line.
+    const std::string serverData = (dir / "server").string();
+    const std::string cmd = backend + " --config " + TOBRIN_SOURCE_DIR +
+                            "/backend/tobrin-backend.json --port 0" + " --data-dir " + serverData +
+                            " > " + (dir / "server.log").string() + " 2>&1 & echo $!";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char pidText[32] = {};
+    ASSERT_TRUE(p && std::fgets(pidText, sizeof pidText, p));
+    ::pclose(p);
+    const int pid = std::atoi(pidText);
+    std::string url;
+    for (int i = 0; i < 100 && url.empty(); ++i) {
+        const std::string log = read(dir / "server.log");
+        if (auto at = log.find("listening on "); at != std::string::npos) {
+            url = log.substr(at + 13, log.find('\n', at) - at - 13) + "/";
+        } else {
+            ::usleep(50000);
+        }
+    }
+    ASSERT_FALSE(url.empty()) << read(dir / "server.log");
+    auto weekly = [&](const char* player, const char* reportName) {
+        const std::string args = "sim --weekly --frames 900 --backend " + url + " --report " +
+                                 (dir / reportName).string() + " --data-dir " +
+                                 (dir / player).string();
+        EXPECT_EQ(std::system((kTobrin + " " + args + " >/dev/null 2>&1").c_str()), 0);
+        return report(dir / reportName)["deterministic"]["blocks"];
+    };
+    const auto first = weekly("alice", "a.json"), second = weekly("bob", "b.json");
+    EXPECT_EQ(first, second) << "two players, one published seed, one level";
+    const std::string publish = backend + " --data-dir " + serverData +
+                                " set serverData/weeklyRunSeed 424242 >/dev/null 2>&1";
+    EXPECT_EQ(std::system(publish.c_str()), 0);
+    EXPECT_NE(weekly("alice", "c.json"), first) << "a new seed, another level";
+    ::kill(pid, SIGTERM);
 }
 
 TEST(SimulationOptions, RefusesBadCombinations) {
