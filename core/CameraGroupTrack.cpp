@@ -73,16 +73,8 @@ void CameraGroupTrack::load(const nlohmann::json& d) {
 }
 
 void CameraGroupTrack::resolveReferences() {
-    auto find = [this](const char* key) -> GameObject* {
-        if (!pending_.contains(key))
-            return nullptr;
-        const std::string path = pending_[key].get<std::string>();
-        GameObject* g = gameObject()->findChild(path);
-        if (!g)
-            g = GameObject::find(path);
-        if (!g)
-            Log::warning("camera group: no object \"" + path + "\" for " + key);
-        return g;
+    auto find = [this](const char* key) {
+        return Templates::findReference(pending_, key, gameObject(), "camera group");
     };
     cameraContainer = find("cameraContainer");
     focus = find("focus");

@@ -144,14 +144,8 @@ void GameManager::load(const nlohmann::json& d) {
 }
 
 void GameManager::resolveReferences() {
-    auto find = [this](const char* key) -> GameObject* {
-        if (!pending_.contains(key))
-            return nullptr;
-        const std::string path = pending_[key].get<std::string>();
-        GameObject* g = GameObject::find(path);
-        if (!g)
-            Log::warning("GameManager: no object \"" + path + "\" for " + key);
-        return g;
+    auto find = [this](const char* key) {
+        return Templates::findReference(pending_, key, nullptr, "GameManager");
     };
     if (GameObject* g = find("cameraGroup"))
         cameraGroup = g->getComponent<CameraGroupTrack>();

@@ -100,6 +100,19 @@ GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Ve
     return instantiate(asset->data, position, rotation, parent);
 }
 
+GameObject* Templates::findReference(const nlohmann::json& data, const char* key, GameObject* near,
+                                     const char* owner) {
+    if (!data.is_object() || !data.contains(key) || !data[key].is_string())
+        return nullptr;
+    const std::string path = data[key].get<std::string>();
+    GameObject* g = near ? near->findChild(path) : nullptr;
+    if (!g)
+        g = GameObject::find(path);
+    if (!g)
+        Log::warning(std::string(owner) + ": no object \"" + path + "\" for " + key);
+    return g;
+}
+
 Vec3 Templates::readVec3(const nlohmann::json& v, Vec3 fallback) {
     if (!v.is_array() || v.size() < 2)
         return fallback;

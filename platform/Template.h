@@ -45,6 +45,10 @@ public:
     static GameObject* instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
                                    GameObject* parent = nullptr);
 
+    // The object a component's template names under `key`: a path below `near` first, then
+    // from a scene root. Logs a warning naming `owner` when the name finds nothing.
+    static GameObject* findReference(const nlohmann::json& data, const char* key, GameObject* near,
+                                     const char* owner);
     static Vec3 readVec3(const nlohmann::json& v, Vec3 fallback);
     static Color readColor(const nlohmann::json& v, Color fallback);
 };

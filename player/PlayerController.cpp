@@ -75,14 +75,8 @@ void PlayerController::awake() {
         if (!c->isTrigger() && !physicalCollider)
             physicalCollider = c;
     }
-    auto find = [this](const char* key) -> GameObject* {
-        if (!pending_.contains(key))
-            return nullptr;
-        GameObject* g = gameObject()->findChild(pending_[key].get<std::string>());
-        if (!g)
-            Log::warning("runner: no object \"" + pending_[key].get<std::string>() + "\" for " +
-                         key);
-        return g;
+    auto find = [this](const char* key) {
+        return Templates::findReference(pending_, key, gameObject(), "runner");
     };
     groundCheck = find("groundCheck");
     frontCheck = find("frontCheck");
