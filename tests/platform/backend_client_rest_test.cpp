@@ -79,26 +79,34 @@ TEST_F(RestClientTest, PromisesResolveInALaterFrame) {
     const DatabasePath doc = DatabasePath().child("users").account(auth.userId()).child("gameData");
     auto put = rest.put(doc, {{"username", "RUNNER"}, {"totalDistance", 812}});
     EXPECT_FALSE(put.done());
-    for (int i = 0; i < 2000 && !put.done(); ++i)
+    for (int i = 0; i < 2000 && !put.done(); ++i) {
         engine.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(put.succeeded()) << put.error();
     EXPECT_EQ(put.value()["totalDistance"], 812);
 
     auto got = rest.get<Score>(doc);
     EXPECT_FALSE(got.done());
-    for (int i = 0; i < 2000 && !got.done(); ++i)
+    for (int i = 0; i < 2000 && !got.done(); ++i) {
         engine.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(got.succeeded()) << got.error();
     EXPECT_EQ(got.value().username, "RUNNER");
     EXPECT_EQ(got.value().totalDistance, 812);
 
     auto gone = rest.remove(doc);
-    for (int i = 0; i < 2000 && !gone.done(); ++i)
+    for (int i = 0; i < 2000 && !gone.done(); ++i) {
         engine.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(gone.succeeded()) << gone.error();
     auto missing = rest.get<Score>(doc);
-    for (int i = 0; i < 2000 && !missing.done(); ++i)
+    for (int i = 0; i < 2000 && !missing.done(); ++i) {
         engine.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(missing.failed()) << "no document is not a record";
     engine.removeSystem(&http);
 }
