@@ -47,18 +47,18 @@ bool Database::open(const std::string& file, std::vector<IndexSpec> indexes) {
         return false;
     root_ = store_.load();
     indexes_.clear();
-    for (IndexSpec& spec : indexes) {
+    for (IndexSpec& wanted : indexes) {
         std::string error;
         std::multimap<std::string, std::string> params{
-            {"orderBy", json(spec.name == ".value" ? "$value" : spec.name).dump()}};
+            {"orderBy", json(wanted.name == ".value" ? "$value" : wanted.name).dump()}};
         std::optional<Query> order = Query::parse(params, error);
         if (!order) {
-            ServerLog::warning("index " + spec.name + " at " + spec.location.toString() +
+            ServerLog::warning("index " + wanted.name + " at " + wanted.location.toString() +
                                " ignored: " + error);
             continue;
         }
         auto index = std::make_unique<Index>(
-            Index{spec.location,
+            Index{wanted.location,
                   *order,
                   std::set<OrderEntry, OrderEntryLess>(OrderEntryLess{false}),
                   {}});
