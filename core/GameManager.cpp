@@ -32,6 +32,7 @@
 #include "player/TobrinFollower_Friend.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 #include "tools/Cheats_Manager.h"
 #include "tools/TutorialManager.h"
 #include "ui/HUD_Manager.h"
@@ -1021,8 +1022,12 @@ void GameManager::EndGame() {
         b->endZoneDistance = 0;
     }
     if (!TutorialManager::Playing())
-        Log::info("analytics: post_score " + std::to_string(stats.totalDistance) +
-                  ", time_played " + std::to_string(stats.totalPlayTime));
+        if (FirebaseManager* backend = FirebaseManager::instance.get();
+            backend && backend->analytics) {
+            // The analytics service's standard event for a posted score, then the play time.
+            backend->analytics->logEvent("post_score", {{"score", stats.totalDistance}});
+            backend->analytics->logEvent("time_played", {{"time_played", stats.totalPlayTime}});
+        }
 
     DataManager* data = DataManager::instance.get();
     if (!data)
