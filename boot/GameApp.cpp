@@ -1,6 +1,5 @@
 #include "boot/GameApp.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -8,6 +7,7 @@
 #include <random>
 
 #include "boot/AssetBundle_Manager.h"
+#include "boot/CommandLine.h"
 #include "boot/GameBoot.h"
 #include "boot/InputRecording.h"
 #include "boot/Simulation.h"
@@ -44,12 +44,6 @@ constexpr int kWindowHeight = 720;
 constexpr int kFrameCap = 60;
 constexpr uint64_t kDefaultScreenshotFrames = 120;
 
-template <class T>
-bool parseNumber(const std::string& text, T& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 void registerComponentTypes() {
     ShapeRenderer::registerType();
     Camera::registerType();
@@ -85,15 +79,10 @@ const char* GameApp::usage() {
 std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& args,
                                                std::string& error) {
     Options o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
+    CommandLine words(args);
+    while (const std::string* word = words.next()) {
+        const std::string& a = *word;
+        auto value = [&](const char* what) { return words.value(a, what, error); };
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -147,7 +136,7 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             uint64_t n = 0;
             if (!v)
                 return std::nullopt;
-            if (!parseNumber(*v, n)) {
+            if (!CommandLine::number(*v, n)) {
                 error = "--frames needs a whole number, not \"" + *v + "\"";
                 return std::nullopt;
             }
@@ -156,7 +145,7 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             const std::string* v = value("a number");
             if (!v)
                 return std::nullopt;
-            if (!parseNumber(*v, o.seed)) {
+            if (!CommandLine::number(*v, o.seed)) {
                 error = "--seed needs a 32-bit signed number, not \"" + *v + "\"";
                 return std::nullopt;
             }

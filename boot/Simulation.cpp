@@ -1,11 +1,11 @@
 #include "boot/Simulation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <random>
 
+#include "boot/CommandLine.h"
 #include "boot/GameBoot.h"
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
@@ -30,12 +30,6 @@ namespace tobrin {
 using namespace platform;
 
 namespace {
-
-template <class T>
-bool parseNumber(const std::string& text, T& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 // Plays like a careful player from what the runner can see: jumps holes and walls ahead,
 // dashes zombies in reach, lets go of the jump once he is falling.
@@ -107,20 +101,15 @@ std::optional<Simulation::Options> Simulation::parse(const std::vector<std::stri
                                                      bool verify, std::string& error) {
     Options o;
     o.verify = verify;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
+    CommandLine words(args);
+    while (const std::string* word = words.next()) {
+        const std::string& a = *word;
+        auto value = [&](const char* what) { return words.value(a, what, error); };
         const std::string* v = nullptr;
         if (a == "--seed") {
             if (!(v = value("a number")))
                 return std::nullopt;
-            if (!parseNumber(*v, o.seed)) {
+            if (!CommandLine::number(*v, o.seed)) {
                 error = "--seed needs a 32-bit signed number, not \"" + *v + "\"";
                 return std::nullopt;
             }
@@ -130,7 +119,7 @@ std::optional<Simulation::Options> Simulation::parse(const std::vector<std::stri
         } else if (a == "--frames") {
             if (!(v = value("a frame count")))
                 return std::nullopt;
-            if (!parseNumber(*v, o.frames) || o.frames == 0) {
+            if (!CommandLine::number(*v, o.frames) || o.frames == 0) {
                 error = "--frames needs a positive whole number, not \"" + *v + "\"";
                 return std::nullopt;
             }
