@@ -9,7 +9,11 @@
 #include "level/Block.h"
 #include "level/BlockHistoryContent.h"
 #include "level/BlockSlice.h"
+#include "level/Mine.h"
+#include "level/RandomizeActiveObj.h"
+#include "level/RandomizeLightAnimIndex.h"
 #include "level/SeedManager.h"
+#include "level/Trampoline.h"
 #include "level/WeeklySeedSetting.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -50,6 +54,10 @@ void BlockManager::registerType() {
     ComponentRegistry::add<BlockManager>("BlockManager");
     SeedManager::registerType();
     BlockHistoryContent::registerType();
+    Mine::registerType();
+    Trampoline::registerType();
+    RandomizeActiveObj::registerType();
+    RandomizeLightAnimIndex::registerType();
 }
 
 void BlockManager::load(const nlohmann::json& d) {

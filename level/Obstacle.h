@@ -1,18 +1,73 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Collider2D.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Renderer.h"
+#include "platform/Rigidbody2D.h"
+#include "platform/Routine.h"
 
 namespace tobrin {
 
-// An obstacle of a block. For now it only counts the impacts it takes; its reactions arrive
-// with the obstacles and hazards.
+// A breakable obstacle of a block: broken once by the runner, the horde or a revive, it
+// throws its debris, plays its break effect and sound and fades out.
 class Obstacle : public platform::Component {
 public:
     PLATFORM_COMPONENT(Obstacle, platform::Component)
 
-    int impacts = 0;
+    std::vector<platform::Ref<platform::Renderer>> renderers;
+    platform::Ref<platform::Rigidbody2D> rb;
+    platform::Ref<platform::ParticleSystem> effect;
+    bool dontShake = false;
+    bool removeRend = false;
+    std::vector<platform::Ref<platform::ParticleSystem>> removeEffects;
+    platform::Ref<platform::GameObject> onomatopeyaPoint;
+    float soundEffectVolume = 0.5f;
+    std::string soundEffect;
+    std::vector<std::string> soundEffectList;
+    std::string hitEvent;  // message sent to the obstacle's object at the end of a hit
+    bool tutorialObstacle = false;
+    bool surpassed = false;
+    bool endDeltaTime = false;
+    float pauseValue = 1;
+    float distance = 0;
 
-    void Impact() { ++impacts; }
+    // What the last hit did, for the run's checks.
+    int impacts = 0;
+    bool heard = false;
+    std::string lastSound;
+
+    void load(const nlohmann::json& data) override;
+    void awake() override;
+    void update() override;
+
+    // Breaks the obstacle once, while the run is in progress.
+    void Impact();
+    // Authoring aid: adds the debris body's renderer to `renderers`.
+    void Get();
+    bool Impacted() const { return impacted; }
+    float Rotation() const { return rotation; }
+    platform::Collider2D* Collider() const { return col.get(); }
+    platform::Routine RemoveTransparancy();
+
     static void registerType();
+
+    static constexpr float kFadeRate = 1.25f;
+    static constexpr float kSpinDecay = 200;
+
+private:
+    void TutorialSlowMotion();
+
+    nlohmann::json pending_;
+    platform::Ref<platform::Collider2D> col;
+    bool impacted = false;
+    float rotation = 0;
 };
 
 }  // namespace tobrin

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/Component.h"
+
+namespace tobrin {
+
+// A light of a block whose flicker pattern is picked at random: the animation's "Index".
+class RandomizeLightAnimIndex : public platform::Component {
+public:
+    PLATFORM_COMPONENT(RandomizeLightAnimIndex, platform::Component)
+
+    void awake() override { Randomize(); }
+    // Index 0..9 from the global generator above the lowest quality, else the still light 10.
+    void Randomize();
+    int Index() const { return index; }
+    static void registerType();
+
+    static constexpr int kPatterns = 10;
+
+private:
+    int index = kPatterns;
+};
+
+}  // namespace tobrin

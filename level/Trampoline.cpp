@@ -1,0 +1,28 @@
+#include "level/Trampoline.h"
+
+#include "platform/Collider2D.h"
+#include "platform/GameObject.h"
+#include "platform/Template.h"
+#include "player/PlayerController.h"
+
+namespace tobrin {
+using namespace platform;
+
+void Trampoline::registerType() {
+    ComponentRegistry::add<Trampoline>("Trampoline");
+}
+
+void Trampoline::awake() {
+    onMessage("OnTriggerEnter2D", [this](const std::any& arg) {
+        Collider2D* other = Collider2D::fromMessage(arg);
+        if (jumped || !other)
+            return;
+        if (PlayerController* runner =
+                other->gameObject()->getComponentInParent<PlayerController>()) {
+            jumped = true;
+            runner->Impulse(kThrowForce);
+        }
+    });
+}
+
+}  // namespace tobrin
