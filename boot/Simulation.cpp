@@ -56,9 +56,15 @@ public:
         }
         const bool hole = !Physics2D::raycast({p.x + ahead, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
                                               r->groundCheckLayer);
-        const bool wall =
-            Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
-                                  r->frontCheckLayer) != nullptr;
+        bool wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
+                                          r->frontCheckLayer) != nullptr;
+        // An obstacle right before a hole is run through (they only break): the hole's own
+        // jump comes after it.
+        for (float d = 1; wall && d <= kHoleAfterObstacle; d += 0.5f)
+            if (!Physics2D::raycast({p.x + ahead + d, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                    r->groundCheckLayer))
+                wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f},
+                                             0, r->groundCheckLayer) != nullptr;
         const bool zombie = Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0,
                                                   gm->enemyLayer) != nullptr;
         if (zombie && !r->pushing && Time::time() >= r->pushCDTime) {
@@ -75,6 +81,7 @@ private:
     static constexpr float kHoleProbeDepth = 3.0f;
     static constexpr int kMinHoldFrames = 6;
     static constexpr int kMaxHoldFrames = 30;
+    static constexpr float kHoleAfterObstacle = 9.0f;
     InputScript& keys_;
     bool holding_ = false;
     int heldFrames_ = 0;
