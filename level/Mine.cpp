@@ -21,8 +21,7 @@ namespace {
 
 bool destroyerActive() {
     PowerUpManager* p = PowerUpManager::instance.get();
-    return p && (p->IsPowerUpActive("T Rex") || p->IsPowerUpActive("Dancing Coffin") ||
-                 p->IsPowerUpActive("Hoverboard"));
+    return p && p->IsDestroyerActive();
 }
 
 }  // namespace

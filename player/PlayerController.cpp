@@ -155,9 +155,7 @@ void PlayerController::load(const nlohmann::json& d) {
             return;
         // Coins and items are picked up here once they exist.
         if (Obstacle* o = other->gameObject()->getComponentInParent<Obstacle>()) {
-            PowerUpManager* p = powerUps();
-            if (p && (p->IsPowerUpActive("T Rex") || p->IsPowerUpActive("Dancing Coffin") ||
-                      p->IsPowerUpActive("Hoverboard"))) {
+            if (PowerUpManager* p = powerUps(); p && p->IsDestroyerActive()) {
                 o->Impact();
                 OWOTCPClient::send(vest::kObstacleSmash);
             }

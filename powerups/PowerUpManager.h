@@ -32,6 +32,11 @@ public:
                activePowerUps.end();
     }
     bool IsSpeederActive() const { return IsPowerUpActive("Hoverboard"); }
+    // A destroyer form is on: the runner breaks what he meets.
+    bool IsDestroyerActive() const {
+        return IsPowerUpActive("T Rex") || IsPowerUpActive("Dancing Coffin") ||
+               IsPowerUpActive("Hoverboard");
+    }
 };
 
 }  // namespace tobrin
