@@ -1,5 +1,6 @@
 #pragma once
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -37,6 +38,10 @@ public:
 
     void load(const nlohmann::json& data) override;
     void awake() override;
+    // The mines in the scene, active and enabled, in the order they came alive.
+    static const std::vector<Mine*>& inScene() { return live(); }
+    void onEnable() override { live().push_back(this); }
+    void onDisable() override { std::erase(live(), this); }
     void update() override;
 
     void CallDetonate();
@@ -55,6 +60,11 @@ public:
     static constexpr int kDamageVoiceChance = 76;
 
 private:
+    static std::vector<Mine*>& live() {
+        static std::vector<Mine*> mines;
+        return mines;
+    }
+
     platform::Vec2 center() const;
     void Hurt();
 

@@ -11,6 +11,7 @@
 #include "enemies/Zombie.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
+#include "level/Mine.h"
 #include "level/Obstacle.h"
 #include "platform/Collider2D.h"
 #include "platform/Engine.h"
@@ -436,7 +437,11 @@ void PlayerController::InstantBlockDestroy() {
         if (Obstacle* o = g->getComponentInParent<Obstacle>())
             o->Impact();
     }
-    // Block slices and mines join here with the block contents and the hazards.
+    // Mines just ahead go off now (a copy: a detonation may change the list).
+    const std::vector<Mine*> mines = Mine::inScene();
+    for (Mine* m : mines)
+        if (m->transform().position().x - p.x < kMineReach)
+            m->CallDetonate();
 }
 
 // ---- Forms ----

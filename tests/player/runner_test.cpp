@@ -1,5 +1,6 @@
 #include "../core/RunFixture.h"
 #include "economy/AchievementsManager.h"
+#include "level/Mine.h"
 #include "platform/Engine.h"
 #include "player/InputFrame_Manager.h"
 #include "powerups/PowerUpManager.h"
@@ -181,4 +182,19 @@ TEST(RunRecording, ARecordedRunReplaysToTheSameDistanceAndStats) {
     const Result second = play(&first.inputs);
     EXPECT_EQ(second.distance, first.distance);
     EXPECT_EQ(second.stats.toJson(), first.stats.toJson());
+}
+
+TEST_F(RunnerTest, StartingAPowerUpSetsOffTheMinesJustAhead) {
+    const Vec3 p = r->transform().position();
+    GameObject* near = GameObject::create("Mine Near");
+    near->transform().setPosition({p.x + 3, p.y, 0});
+    near->addComponent<Mine>();
+    GameObject* far = GameObject::create("Mine Far");
+    far->transform().setPosition({p.x + 6, p.y, 0});
+    far->addComponent<Mine>();
+    engine->frame();
+    const int before = gm()->stats.minesExploded;
+    r->InstantBlockDestroy();
+    engine->run(3);
+    EXPECT_EQ(gm()->stats.minesExploded, before + 1) << "only the mine less than 4 units ahead";
 }
