@@ -11,6 +11,7 @@
 #include "enemies/Zombie.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
+#include "level/Block.h"
 #include "level/Mine.h"
 #include "level/Obstacle.h"
 #include "platform/Collider2D.h"
@@ -432,6 +433,10 @@ void PlayerController::InstantBlockDestroy() {
          Physics2D::overlapBoxAll({p.x + blockDestroyOffset.x, p.y + blockDestroyOffset.y},
                                   blockDestroySize, 0, blockDestroyLayer)) {
         GameObject* g = c->gameObject();
+        if (Block* block = g->getComponentInParent<Block>())
+            for (BlockSlice& slice : block->blockSlices)
+                if (slice.coll.get() == c)
+                    slice.SetActive(true, false);  // the floor closes again
         if (Zombie* z = g->getComponentInParent<Zombie>())
             z->Kill();
         if (Obstacle* o = g->getComponentInParent<Obstacle>())

@@ -1,7 +1,11 @@
 #include "../core/RunFixture.h"
 #include "economy/AchievementsManager.h"
+#include "level/Block.h"
+#include "level/BlockManager.h"
 #include "level/Mine.h"
+#include "platform/Collider2D.h"
 #include "platform/Engine.h"
+#include "platform/Physics2D.h"
 #include "player/InputFrame_Manager.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
@@ -197,4 +201,26 @@ TEST_F(RunnerTest, StartingAPowerUpSetsOffTheMinesJustAhead) {
     r->InstantBlockDestroy();
     engine->run(3);
     EXPECT_EQ(gm()->stats.minesExploded, before + 1) << "only the mine less than 4 units ahead";
+}
+
+TEST_F(RunnerTest, StartingAPowerUpClosesTheHolesAroundTheRunner) {
+    // Open every hole of the blocks around the runner, then start a power-up's cinematic.
+    GameObject* container = BlockManager::instance->blockContainer.get();
+    std::vector<BlockSlice*> opened;
+    const Vec3 p = r->transform().position();
+    const std::vector<Collider2D*> inBox =
+        Physics2D::overlapBoxAll({p.x + r->blockDestroyOffset.x, p.y + r->blockDestroyOffset.y},
+                                 r->blockDestroySize, 0, LayerMask::all());
+    for (size_t i = 0; i < container->childCount(); ++i)
+        if (Block* b = container->child(i)->getComponent<Block>())
+            for (BlockSlice& s : b->blockSlices)
+                if (s.coll && std::find(inBox.begin(), inBox.end(), s.coll.get()) != inBox.end()) {
+                    s.SetActive(false, false);
+                    opened.push_back(&s);
+                }
+    ASSERT_FALSE(opened.empty()) << "a floor slice lies in the box ahead of the runner";
+    Physics2D::syncTransforms();
+    r->InstantBlockDestroy();
+    for (BlockSlice* s : opened)
+        EXPECT_TRUE(s->GetActive());
 }
