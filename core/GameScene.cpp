@@ -7,7 +7,9 @@
 #include "core/DeadZone.h"
 #include "core/GameManager.h"
 #include "core/Shake.h"
+#include "core/WordSprite.h"
 #include "enemies/HordeInfo.h"
+#include "enemies/Zombie.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "level/Obstacle.h"
@@ -19,6 +21,7 @@
 #include "platform/ShapeRenderer.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Template.h"
+#include "platform/TextRenderer.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
@@ -31,6 +34,8 @@ using namespace platform;
 
 void GameScene::registerComponentTypes() {
     ShapeRenderer::registerType();
+    TextRenderer::registerType();
+    WordSprite::registerType();
     Camera::registerType();
     registerPhysicsTypes();
     registerRenderDataTypes();
@@ -39,6 +44,7 @@ void GameScene::registerComponentTypes() {
     ComponentRegistry::add<Shake>("Shake");
     ComponentRegistry::add<DeadZone>("DeadZone");
     HordeInfo::registerType();
+    Zombie::registerType();
     PlayerController::registerType();
     ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
     ComponentRegistry::add<PowerUpManager>("PowerUpManager");

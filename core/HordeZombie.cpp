@@ -12,7 +12,7 @@ using namespace platform;
 void HordeZombie::Randomize(int32_t temp) {
     for (size_t i = 0; i < body.size(); ++i)
         if (Renderer* r = body[i].get())
-            r->setEnabled(static_cast<int32_t>(i) == temp);
+            r->gameObject()->setActive(static_cast<int32_t>(i) == temp);  // with its head and arms
 }
 
 void HordeZombie::Detect() {

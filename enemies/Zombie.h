@@ -1,25 +1,62 @@
 #pragma once
+#include <string>
 #include <vector>
 
-#include "core/FrameTrace.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/Animator.h"
+#include "platform/BoxCollider2D.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Layers.h"
+#include "platform/Math.h"
+#include "platform/Renderer.h"
+#include "platform/Rigidbody2D.h"
+#include "platform/Routine.h"
 
 namespace tobrin {
 
-// A zombie of a block. For now only its per-frame hook from the run and its death flag;
-// walking, hits and kills arrive with the zombies.
+// One look of the zombie template.
+struct ZombieName {
+    std::string name;
+    platform::Ref<platform::Renderer> rend;
+    void Set(const ZombieName& temp) { *this = temp; }
+};
+
+// An ordinary zombie of a block. Some start walking at the runner when he comes close; one
+// that touches him always dies: stomped it bounces him up, dashed into it flies away, and any
+// other touch slows him down unless a destroyer form is on.
 class Zombie : public platform::Component {
 public:
     PLATFORM_COMPONENT(Zombie, platform::Component)
 
-    int updates = 0;
-    bool killed = false;
+    std::vector<ZombieName> zombiesInPrefab;
+    bool drawGizmos = false;
+    bool canDetectGround = true;
+    bool grounded = false;
+    platform::Ref<platform::GameObject> groundCheck;
+    platform::LayerMask groundCheckLayer = platform::LayerMask(0);
+    platform::Vec2 sizeGroundCheck{1, 0.02f};
+    bool fronted = false;
+    platform::Ref<platform::GameObject> frontCheck;
+    platform::LayerMask frontCheckLayer = platform::LayerMask(0);
+    platform::Vec2 sizeFrontCheck{0.02f, 2};
+    float velocityV = 0;
+    float speed = -2;
+    bool beenKilled = false;
+    bool beenImpulsed = false;
+    float playerVelocityReduction = 0.3f;
+    float maxAngleToKill = 90;
+    float killImpulse = 10;
+    platform::Ref<platform::GameObject> impactTransform;
+    std::string bounce = "ZombieBounce";
+    float rbX = 0;
 
-    void Kill() { killed = true; }
-    void Zombie_Update() {
-        FrameTrace::note("Zombie.Zombie_Update");
-        ++updates;
-    }
+    void load(const nlohmann::json& data) override;
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
 
     // The zombies in the scene, active and enabled, in the order they came alive: the run's
     // frame step calls each one without searching the scene.
@@ -27,11 +64,44 @@ public:
     void onEnable() override { live().push_back(this); }
     void onDisable() override { std::erase(live(), this); }
 
+    void Zombie_Update();
+    void ImpactPlayer(platform::Collider2D* collider);
+    void Kill();
+    // Thrown by a blast at `x`: away from it, up and out of play.
+    void Impulse(float x);
+    // Thrown forward by a dash.
+    void PushImpulse();
+    platform::GameObject* InstanceImpactSprite(const std::string& word);
+    static std::string GetOnomatopeya() { return "WHACK"; }
+
+    const std::string& ZombieNameInUse() const { return zombieName; }
+    bool Walker() const { return walker; }
+    bool TypeChecked() const { return typeCheck; }
+
+    static void registerType();
+
+    static constexpr float kWalkDecisionRange = 8;
+    static constexpr float kVelocityVLimit = 20;
+
 private:
     static std::vector<Zombie*>& live() {
         static std::vector<Zombie*> zombies;
         return zombies;
     }
+    void ApplyGravity();
+    void SetCollidersEnabled(bool on);
+    platform::Routine StartDelay();
+    platform::Routine PushImpulseRoutine();
+
+    nlohmann::json pending_;
+    ZombieName tempZombie;
+    std::string zombieName;
+    bool prevGrounded = false;
+    bool walker = false;
+    bool typeCheck = false;
+    platform::Ref<platform::Rigidbody2D> rb2D;
+    platform::Ref<platform::Animator> anim;
+    std::vector<platform::Ref<platform::BoxCollider2D>> boxCollider2d;
 };
 
 }  // namespace tobrin

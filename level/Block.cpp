@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
+#include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
 #include "level/BlockDestroyer.h"
 #include "level/BlockManager.h"
@@ -310,18 +311,18 @@ void Block::GenerateZombies(float x) {
         std::optional<int32_t> a = 0;
         if (!tutorial())
             a = draw(0, kChanceRange, "Spawn Zombie");
-        if (!a || *a > zombieRatio || !p || xOf(p) <= x)
+        HordeInfo* horde = HordeInfo::instance.get();
+        if (!a || *a > zombieRatio || !horde || !horde->CanSpawn() || !p || xOf(p) <= x)
             continue;
-        // The horde's limit on zombies in the scene arrives with the zombies.
-        GameObject* z = placeFigure("Zombie", p->transform().position());
+        TemplateAsset* zombie = horde->ZombieTemplate();
+        GameObject* z = zombie ? Templates::instantiate(zombie, p->transform().position(),
+                                                        {0, 0, 0}, gameObject())
+                               : nullptr;
         if (!z)
             continue;
         z->transform().setEulerAngles({0, 0, 0});
         if (GameObject* body = z->child(0))
             body->transform().setEulerAngles({0, -90, 0});
-        if (!z->getComponent<Zombie>())
-            z->addComponent<Zombie>();
-        z->setTag("Zombie");
         placedZombies.emplace_back(z);
         if (tutorial())
             break;
@@ -342,12 +343,14 @@ void Block::GenerateSpecialZombies(float x) {
         const auto t = draw(0, static_cast<int32_t>(s.zombieType.size()), "Spawn Special Zombie");
         if (!t)
             continue;
-        // The horde's chance counters and the special zombies arrive with the enemies.
-        const int32_t type = s.zombieType[static_cast<size_t>(*t)];
-        if (GameObject* z = placeFigure("Special", s.spawnPoint->transform().position())) {
-            z->setName(SpecialZombSpawn::TypeName(type));
-            placedSpecials.emplace_back(z);
-        }
+        const auto type = static_cast<SpecialType>(s.zombieType[static_cast<size_t>(*t)]);
+        HordeInfo* horde = HordeInfo::instance.get();
+        if (!horde || !horde->GetChance(type))
+            continue;
+        if (TemplateAsset* special = horde->GetSpecial(type))
+            if (GameObject* z = Templates::instantiate(
+                    special, s.spawnPoint->transform().position(), {0, 0, 0}, gameObject()))
+                placedSpecials.emplace_back(z);
     }
 }
 
@@ -378,7 +381,7 @@ void Block::DestroyAllZombies() {
     for (const Ref<GameObject>& g : placedZombies)
         if (g) {
             Zombie* z = g->getComponent<Zombie>();
-            if (!z || !z->killed)
+            if (!z || (!z->beenKilled && !z->beenImpulsed))
                 GameObject::destroy(g.get());
         }
     for (const Ref<GameObject>& g : placedSpecials)

@@ -114,7 +114,6 @@ Routine Mine::Detonate() {
         gm->camShake->StartShake();
     if (body)
         body->setActive(false);
-    Log::info("BOOM");  // the word sprite arrives with the impact words
     co_await wait::realSeconds(minExplosionDelay);
     const double end = Time::time() + kBlastWindow;
     while (Time::time() < end && GameManager::instance && GameManager::instance->inGame) {

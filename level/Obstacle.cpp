@@ -1,5 +1,7 @@
 #include "level/Obstacle.h"
 
+#include "core/WordSprite.h"
+
 #include <algorithm>
 
 #include "audio/SoundManager.h"
@@ -181,7 +183,7 @@ void Obstacle::Impact() {
     if (col)
         col->setEnabled(false);
     if (onomatopeyaPoint)
-        Log::info("CRASH");  // the word sprite arrives with the impact words
+        WordSprite::Show("CRASH", onomatopeyaPoint->transform().position());
     if (!hitEvent.empty())
         gameObject()->sendMessage(hitEvent);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/Font.h"
 #include "platform/GameObject.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
@@ -11,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/ShapeRenderer.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TextRenderer.h"
 
 namespace platform {
 namespace {
@@ -74,6 +76,26 @@ void drawSprite(const SpriteRenderer& r, const CameraView& view, DisplayPainter&
         painter.drawSprite(sprite, rect, r.color);
     else
         painter.fillRect(rect, r.color);
+}
+
+void drawText(const TextRenderer& r, const CameraView& view, DisplayPainter& painter) {
+    if (r.text.empty())
+        return;
+    const Vec3 p = r.transform().position();
+    const Vec3 scale = r.transform().lossyScale();
+    const float unit = view.pixelsPerUnit * view.depthScale(p.z);
+    const int px = std::max(1, static_cast<int>(r.height * std::abs(scale.y) * unit + 0.5f));
+    Vec2 size = Font::measure(r.text, px, r.bold);
+    if (size.x <= 0)  // no font at hand: an estimate keeps the text centred
+        size = {0.6f * static_cast<float>(px * r.text.size()), static_cast<float>(px)};
+    const Vec2 c = view.toScreen(p);
+    const Vec2 topLeft{c.x - size.x / 2, c.y - size.y / 2};
+    if (r.outline.a > 0) {
+        const float o = std::max(1.0f, static_cast<float>(px) / 14);
+        for (const Vec2 d : {Vec2{-o, 0}, Vec2{o, 0}, Vec2{0, -o}, Vec2{0, o}})
+            painter.drawText(r.text, {topLeft.x + d.x, topLeft.y + d.y}, px, r.bold, r.outline);
+    }
+    painter.drawText(r.text, topLeft, px, r.bold, r.color);
 }
 
 void drawParticles(const ParticleSystem& ps, const CameraView& view, DisplayPainter& painter) {
@@ -157,6 +179,7 @@ void DisplayList::registerBuiltInDrawers() {
     setDrawer<ShapeRenderer>(drawShape);
     setDrawer<SpriteRenderer>(drawSprite);
     setDrawer<ParticleSystem>(drawParticles);
+    setDrawer<TextRenderer>(drawText);
 }
 
 std::vector<const Renderer*> DisplayList::collect(SceneManager& scenes) {

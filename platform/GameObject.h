@@ -35,6 +35,11 @@ public:
     Vec3 eulerAngles()
         const;  // sum of the chain's angles: exact for the 2D rotations the game uses
     void setEulerAngles(Vec3 e);
+    // The object's up direction in the plane of play (its turn about z).
+    Vec2 up() const {
+        const float a = eulerAngles().z * kDegToRad;
+        return {-std::sin(a), std::cos(a)};
+    }
     Vec3 lossyScale() const;
     void translate(Vec3 delta) { setPosition(position() + delta); }
 
@@ -130,6 +135,23 @@ public:
             if (T* t = ch->getComponentInChildren<T>(includeInactive))
                 return t;
         return nullptr;
+    }
+    // Every component of kind T on this object and below it, depth first.
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_)
+            return;
+        for (auto& c : components_)
+            if (c->is<T>())
+                out.push_back(static_cast<T*>(c.get()));
+        for (auto& ch : children_)
+            ch->collectInChildren<T>(out, includeInactive);
     }
     template <class T>
     T* getComponentInParent() const {

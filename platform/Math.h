@@ -12,6 +12,15 @@ struct Vec2 {
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr bool operator==(const Vec2&) const = default;
     float length() const { return std::sqrt(x * x + y * y); }
+    // The unsigned angle between two directions, in degrees (0 when either is zero).
+    static float angle(Vec2 from, Vec2 to) {
+        const float d = from.length() * to.length();
+        if (d <= 1e-12f)
+            return 0;
+        float c = (from.x * to.x + from.y * to.y) / d;
+        c = c < -1 ? -1 : (c > 1 ? 1 : c);
+        return std::acos(c) * 57.29577951308232f;
+    }
 };
 
 struct Vec3 {

@@ -7,6 +7,7 @@
 #include "core/CameraGroupTrack.h"
 #include "core/FrameTrace.h"
 #include "core/GameManager.h"
+#include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/Zombie.h"
 #include "haptics/OWOTCPClient.h"
@@ -160,6 +161,11 @@ void PlayerController::load(const nlohmann::json& d) {
             if (PowerUpManager* p = powerUps(); p && p->IsDestroyerActive()) {
                 o->Impact();
                 OWOTCPClient::send(vest::kObstacleSmash);
+                if (!o->dontShake) {
+                    const Vec3 at =
+                        o->effect ? o->effect->transform().position() : o->transform().position();
+                    WordSprite::Show("CRASH", WordSprite::TowardCamera(at, 1));
+                }
             }
         }
     });
@@ -299,7 +305,7 @@ void PlayerController::TRexAttack() {
     Physics2D::overlapBoxAll({p.x + enemyTRexDetectOffset.x, p.y + enemyTRexDetectOffset.y},
                              enemyTRexDetectArea, 0, gm->enemyLayer, detectedEnemyB);
     for (Collider2D* c : detectedEnemyB)
-        if (Zombie* z = c->gameObject()->getComponentInParent<Zombie>(); z && !z->killed)
+        if (Zombie* z = c->gameObject()->getComponentInParent<Zombie>(); z && !z->beenKilled)
             startRoutine(KillDelay(z->gameObject()));
 }
 
@@ -309,11 +315,12 @@ Routine PlayerController::KillDelay(Ref<GameObject> target) {
     AnimatorSetTrigger("Attack");
     co_await wait::realSeconds(0.1f);
     if (GameObject* t = target.get())
-        if (Zombie* z = t->getComponent<Zombie>(); z && !z->killed) {
+        if (Zombie* z = t->getComponent<Zombie>(); z && !z->beenKilled) {
             for (const char* a : {"Doctor Hammond", "Extinction", "Jurassic Power"})
                 AchievementsManager::Increment(a);
             if (GameManager* gm = run())
                 gm->stats.tRexKills += 1;
+            z->InstanceImpactSprite("CHOMP");
             z->Kill();
         }
     canAttack = true;

@@ -8,6 +8,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
 #include "core/GameScene.h"
+#include "enemies/HordeInfo.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "level/SeedManager.h"
@@ -45,11 +46,14 @@ protected:
         run->setActive(false);
         gm = run->addComponent<tobrin::GameManager>();
         tobrin::GameManager::instance = gm;
+        // The horde's record of zombie looks and special-zombie templates (no figures).
+        horde = platform::GameObject::create("Horde")->addComponent<tobrin::HordeInfo>();
     }
     void TearDown() override {
         engine.reset();
         store.reset();
         tobrin::GameManager::instance = nullptr;
+        tobrin::HordeInfo::instance = nullptr;
         platform::Layers::reset();
     }
     // The scene's block generator, its streams seeded with `seed`.
@@ -87,4 +91,5 @@ protected:
     std::unique_ptr<platform::BundleStore> store;
     tobrin::AssetBundle_Manager* abm = nullptr;
     tobrin::GameManager* gm = nullptr;
+    tobrin::HordeInfo* horde = nullptr;
 };
