@@ -8,8 +8,11 @@
 #include "core/GameManager.h"
 #include "core/Shake.h"
 #include "core/WordSprite.h"
+#include "enemies/BatZombie.h"
+#include "enemies/BombZombie.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
+#include "enemies/ZombieSpecial.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "level/Obstacle.h"
@@ -45,6 +48,9 @@ void GameScene::registerComponentTypes() {
     ComponentRegistry::add<DeadZone>("DeadZone");
     HordeInfo::registerType();
     Zombie::registerType();
+    ZombieSpecial::registerType();
+    BatZombie::registerType();
+    BombZombie::registerType();
     PlayerController::registerType();
     ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
     ComponentRegistry::add<PowerUpManager>("PowerUpManager");

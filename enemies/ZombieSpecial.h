@@ -1,0 +1,91 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "enemies/SpecialType.h"
+#include "platform/Animator.h"
+#include "platform/AudioSource.h"
+#include "platform/Collider2D.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Rigidbody2D.h"
+
+namespace tobrin {
+
+class PlayerController;
+
+// Common base of the special zombies a block places at its special spawn points: the shared
+// references and sounds, and the life events start, frame step and kill, which it hands on by
+// name ("Start_Special", "Update_Special", "Kill_Special") to every component of its object.
+class ZombieSpecial : public platform::Component {
+public:
+    PLATFORM_COMPONENT(ZombieSpecial, platform::Component)
+
+    using SpecialType = tobrin::SpecialType;
+
+    // Its kind (the engine's component `type()` takes the plain name).
+    SpecialType specialType = SpecialType::Bomb;
+    platform::Ref<platform::Animator> anim;
+    platform::Ref<platform::GameObject> impactTransform;
+    std::string bounce = "ZombieBounce";  // stomp sound
+    std::string hitGround = "ZombieHitGround";
+    bool dead = false;
+    bool ground = false;  // landed on the block floor
+    std::vector<platform::Ref<platform::Collider2D>> colls;
+    platform::Ref<platform::Rigidbody2D> rb;
+    platform::Ref<platform::AudioSource> source;
+
+    void load(const nlohmann::json& data) override;
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    // The special zombies in the scene, active and enabled, in the order they came alive.
+    static const std::vector<ZombieSpecial*>& inScene() { return live(); }
+    void onEnable() override { live().push_back(this); }
+    void onDisable() override { std::erase(live(), this); }
+
+    // Kills it (pets, projectiles, the runner's block and revive clearing).
+    void Kill();
+    // Disables every one of its own colliders.
+    void RemoveColls();
+    // Shows the word `word` 2 units towards the camera from the impact point, as a child of
+    // the zombie when `parent` is true.
+    platform::GameObject* InstanceImpactSprite(const std::string& word, bool parent);
+    static std::string GetOnomatopeya() { return "WHACK"; }
+    // Whether `target` stands within the stomp angle of its up direction.
+    bool CanBounce(const platform::Transform& target) const;
+
+    static void registerType();
+
+    static constexpr float kBounceAngle = 45;  // degrees from its up direction
+    static constexpr int kRunnerLayer = 8;
+    static constexpr int kBlockFloorLayer = 10;
+    static constexpr int kOtherGroundLayer = 11;
+    static constexpr float kDeadVolume = 0.6f;
+    static constexpr float kPitchMargin = 0.1f;
+
+protected:
+    // The runner when `other` is his own collider on the runner's layer, else nullptr.
+    static PlayerController* runnerOf(const platform::Collider2D* other);
+    static bool isGround(const platform::Collider2D* other);
+    static PlayerController* runner();
+    void Play(const std::string& clip, float volume = 1) const;
+    void PlayDeadSound(float volume) const;
+    void SetTrigger(const std::string& name) const;
+    // Sets its body's simulation, when it has a body.
+    void Simulate(bool on) const;
+    void SetVelocity(platform::Vec2 v) const;
+
+private:
+    static std::vector<ZombieSpecial*>& live() {
+        static std::vector<ZombieSpecial*> zombies;
+        return zombies;
+    }
+
+    nlohmann::json pending_;
+};
+
+}  // namespace tobrin
