@@ -1,5 +1,7 @@
 #include "boot/GameApp.h"
 
+#include "boot/Bot.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -57,13 +59,14 @@ void registerComponentTypes() {
 const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-           "              [--screenshot FILE.png] [--overlay] [--device KIND]\n"
+           "              [--screenshot FILE.png] [--overlay] [--bot] [--device KIND]\n"
            "              [--record FILE] [--backend URL] [--time-url URL]\n"
            "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
+           "  --bot           the autoplay bot plays the run (demos and screenshots)\n"
            "  --record FILE   write the run's input recording to FILE at exit (replay it\n"
            "                  with tobrin verify --replay FILE)\n"
            "  --backend URL   database and accounts address (e.g. http://127.0.0.1:8787/)\n"
@@ -89,6 +92,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--bot") {
+            o.bot = true;
         } else if (a == "--record") {
             const std::string* v = value("a file");
             if (!v)
@@ -230,7 +235,13 @@ int GameApp::main(int argc, char** argv) {
     Random::global().initState(seed);
 
     // Input first: every later step of the frame reads the same input.
-    Input input(window ? window->createInput() : std::make_unique<InputScript>());
+    // The bot presses scripted keys; the window still shows the run.
+    auto script = std::make_unique<InputScript>();
+    InputScript* botKeys = script.get();
+    Input input(window && !opt.bot ? window->createInput() : std::move(script));
+    std::optional<Bot> bot;
+    if (opt.bot)
+        bot.emplace(*botKeys);
     UiSystem ui;
     std::unique_ptr<AudioSystem> audio = AudioSystem::open(opt.headless);
     BundleStore bundles(Paths::bundleFolder());
@@ -263,6 +274,8 @@ int GameApp::main(int argc, char** argv) {
     while (ran < frames && !engine.quitRequested()) {
         if (window && !opt.screenshot.empty() && ran + 1 == frames)
             window->requestScreenshot(opt.screenshot);
+        if (bot)
+            bot->decide();
         engine.frame();
         ++ran;
         if (!opt.record.empty() && !recording && GameManager::instance &&

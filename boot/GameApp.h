@@ -18,6 +18,7 @@ public:
         bool help = false;
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
+        bool bot = false;        // the autoplay bot plays instead of the keyboard
         std::string device;      // --device: editor, android, iphone or windows
         std::string record;      // --record: write the run's input recording here at exit
         std::string backendUrl;  // --backend: database and accounts address

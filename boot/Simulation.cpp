@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "boot/Bot.h"
 #include "boot/CommandLine.h"
 #include "boot/GameBoot.h"
 #include "core/CameraGroupTrack.h"
@@ -30,62 +31,6 @@ namespace tobrin {
 using namespace platform;
 
 namespace {
-
-// Plays like a careful player from what the runner can see: jumps holes and walls ahead,
-// dashes zombies in reach, lets go of the jump once he is falling.
-class Bot {
-public:
-    explicit Bot(InputScript& keys) : keys_(keys) {}
-
-    void decide() {
-        GameManager* gm = GameManager::instance.get();
-        PlayerController* r = PlayerController::instance.get();
-        if (!gm || !r || !gm->inGame)
-            return;
-        const Vec3 p = r->transform().position();
-        const float speed = std::max(4.0f, r->velocityH);
-        const float ahead = speed * kLookAheadSeconds;
-        if (holding_) {
-            ++heldFrames_;
-            if ((r->velocityV < 0 && heldFrames_ > kMinHoldFrames) ||
-                heldFrames_ > kMaxHoldFrames) {
-                keys_.release(Key::N);
-                holding_ = false;
-            }
-            return;
-        }
-        const bool hole = !Physics2D::raycast({p.x + ahead, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
-                                              r->groundCheckLayer);
-        bool wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
-                                          r->frontCheckLayer) != nullptr;
-        // An obstacle right before a hole is run through (they only break): the hole's own
-        // jump comes after it.
-        for (float d = 1; wall && d <= kHoleAfterObstacle; d += 0.5f)
-            if (!Physics2D::raycast({p.x + ahead + d, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
-                                    r->groundCheckLayer))
-                wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f},
-                                             0, r->groundCheckLayer) != nullptr;
-        const bool zombie = Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0,
-                                                  gm->enemyLayer) != nullptr;
-        if (zombie && !r->pushing && Time::time() >= r->pushCDTime) {
-            keys_.tap(Key::M);
-        } else if ((hole || wall || zombie) && r->generalGround) {
-            keys_.press(Key::N);
-            holding_ = true;
-            heldFrames_ = 0;
-        }
-    }
-
-private:
-    static constexpr float kLookAheadSeconds = 0.25f;
-    static constexpr float kHoleProbeDepth = 3.0f;
-    static constexpr int kMinHoldFrames = 6;
-    static constexpr int kMaxHoldFrames = 30;
-    static constexpr float kHoleAfterObstacle = 9.0f;
-    InputScript& keys_;
-    bool holding_ = false;
-    int heldFrames_ = 0;
-};
 
 double percentile(std::vector<double> v, double q) {
     if (v.empty())

@@ -1,0 +1,51 @@
+#include "boot/Bot.h"
+
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Physics2D.h"
+#include "player/PlayerController.h"
+
+namespace tobrin {
+using namespace platform;
+
+void Bot::decide() {
+    GameManager* gm = GameManager::instance.get();
+    PlayerController* r = PlayerController::instance.get();
+    if (!gm || !r || !gm->inGame)
+        return;
+    const Vec3 p = r->transform().position();
+    const float speed = std::max(4.0f, r->velocityH);
+    const float ahead = speed * kLookAheadSeconds;
+    if (holding_) {
+        ++heldFrames_;
+        if ((r->velocityV < 0 && heldFrames_ > kMinHoldFrames) || heldFrames_ > kMaxHoldFrames) {
+            keys_.release(Key::N);
+            holding_ = false;
+        }
+        return;
+    }
+    const bool hole = !Physics2D::raycast({p.x + ahead, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                          r->groundCheckLayer);
+    bool wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
+                                      r->frontCheckLayer) != nullptr;
+    // An obstacle right before a hole is run through (they only break): the hole's own
+    // jump comes after it.
+    for (float d = 1; wall && d <= kHoleAfterObstacle; d += 0.5f)
+        if (!Physics2D::raycast({p.x + ahead + d, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                r->groundCheckLayer))
+            wall = Physics2D::overlapBox({p.x + ahead * 0.6f, p.y + 0.9f}, {ahead * 0.8f, 1.2f}, 0,
+                                         r->groundCheckLayer) != nullptr;
+    const bool zombie =
+        Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0, gm->enemyLayer) != nullptr;
+    if (zombie && !r->pushing && Time::time() >= r->pushCDTime) {
+        keys_.tap(Key::M);
+    } else if ((hole || wall || zombie) && r->generalGround) {
+        keys_.press(Key::N);
+        holding_ = true;
+        heldFrames_ = 0;
+    }
+}
+
+}  // namespace tobrin
