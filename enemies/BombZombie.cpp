@@ -138,12 +138,21 @@ void BombZombie::DropBalloon() {
     if (balloonDropped)
         return;
     balloonDropped = true;
+    GameObject* loose = nullptr;
     if (TemplateAsset* t = sceneTemplate(balloonPrefab))
-        if (GameObject* b = Templates::instantiate(t, transform().position(), {0, 0, 0}))
-            GameObject::destroy(b, balloonLifetime);
-    for (const Ref<Renderer>& r : balloonRend)
-        if (Renderer* rend = r.get())
-            rend->visible = false;
+        loose = Templates::instantiate(t, transform().position(), {0, 0, 0});
+    if (loose)
+        GameObject::destroy(loose, balloonLifetime);
+    for (const Ref<Renderer>& r : balloonRend) {
+        Renderer* rend = r.get();
+        if (!rend)
+            continue;
+        rend->visible = false;
+        // The balloon that floats off keeps the colours of the one carried, part by part.
+        if (GameObject* twin = loose ? loose->findChild(rend->gameObject()->name()) : nullptr)
+            if (Renderer* tr = twin->getComponent<Renderer>())
+                tr->color = rend->color;
+    }
 }
 
 void BombZombie::OnContact(Collider2D* other) {
