@@ -39,7 +39,9 @@ void Bot::decide() {
                                          r->groundCheckLayer) != nullptr;
     const bool zombie =
         Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0, gm->enemyLayer) != nullptr;
-    if (zombie && !r->pushing && Time::time() >= r->pushCDTime) {
+    // A dash holds the runner at his height for its whole length: only from the ground, or
+    // it can end over a hole.
+    if (zombie && r->generalGround && !r->pushing && Time::time() >= r->pushCDTime) {
         keys_.tap(Key::M);
     } else if ((hole || wall || zombie) && r->generalGround) {
         keys_.press(Key::N);
