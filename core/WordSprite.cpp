@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Template.h"
+#include "platform/TextRenderer.h"
 
 namespace tobrin {
 using namespace platform;
@@ -58,6 +59,8 @@ void WordSprite::update() {
     const float alpha = t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
     for (Renderer* r : gameObject()->getComponentsInChildren<Renderer>())
         r->color.a = std::clamp(alpha, 0.0f, 1.0f);
+    for (TextRenderer* t : gameObject()->getComponentsInChildren<TextRenderer>())
+        t->outline.a = std::clamp(alpha, 0.0f, 1.0f);
 }
 
 void WordSprite::registerType() {

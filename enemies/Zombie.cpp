@@ -80,6 +80,7 @@ void Zombie::awake() {
                     z.rend = g->getComponent<Renderer>();
             zombiesInPrefab.push_back(z);
         }
+    model_ = gameObject()->findChild("Body");
     rb2D = gameObject()->getComponent<Rigidbody2D>();
     anim = gameObject()->getComponentInChildren<Animator>(true);
     for (BoxCollider2D* b : gameObject()->getComponentsInChildren<BoxCollider2D>(true))
@@ -161,6 +162,18 @@ void Zombie::Zombie_Update() {
         typeCheck = true;
     }
     ApplyGravity();
+    if (beenKilled)
+        FallOver();
+}
+
+void Zombie::FallOver() {
+    GameObject* m = model_.get();
+    if (!m || tilt_ >= kFallAngle)
+        return;
+    tilt_ = std::min(kFallAngle, tilt_ + kFallSpeed * static_cast<float>(Time::deltaTime()));
+    Vec3 e = m->transform().localEulerAngles();
+    e.z = -tilt_;  // away from the runner
+    m->transform().setLocalEulerAngles(e);
 }
 
 void Zombie::ApplyGravity() {

@@ -82,6 +82,8 @@ public:
 
     static constexpr float kWalkDecisionRange = 8;
     static constexpr float kVelocityVLimit = 20;
+    static constexpr float kFallAngle = 80;   // degrees a dead zombie lies tipped back
+    static constexpr float kFallSpeed = 480;  // degrees per second
 
 private:
     static std::vector<Zombie*>& live() {
@@ -93,7 +95,11 @@ private:
     platform::Routine StartDelay();
     platform::Routine PushImpulseRoutine();
 
+    void FallOver();
+
     nlohmann::json pending_;
+    platform::Ref<platform::GameObject> model_;  // the looks' parent, tipped over when dead
+    float tilt_ = 0;
     ZombieName tempZombie;
     std::string zombieName;
     bool prevGrounded = false;
