@@ -13,8 +13,13 @@
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
+#include "level/AutoDestroy.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
+#include "level/Coin.h"
+#include "level/CoinContainer.h"
+#include "level/CoinPhysics.h"
+#include "level/CoinSpawnRepeat.h"
 #include "level/Obstacle.h"
 #include "platform/AnimatorController.h"
 #include "platform/Layers.h"
@@ -59,6 +64,11 @@ void GameScene::registerComponentTypes() {
     BlockManager::registerType();
     Block::registerType();
     Obstacle::registerType();
+    Coin::registerType();
+    CoinContainer::registerType();
+    CoinPhysics::registerType();
+    CoinSpawnRepeat::registerType();
+    AutoDestroy::registerType();
     HUD_Manager::registerTypes();
 }
 

@@ -1,8 +1,15 @@
 #include "level/CoinSpawn.h"
 
-#include "level/BlockManager.h"
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "boot/AssetBundle_Manager.h"
+#include "level/SeedManager.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Template.h"
+#include "tools/TutorialManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -13,25 +20,65 @@ void CoinSpawn::registerType() {
 
 void CoinSpawn::load(const nlohmann::json& d) {
     Component::load(d);
-    coins = d.value("coins", coins);
-    spacing = d.value("spacing", spacing);
+    const auto it = d.find("prefabs");
+    if (it == d.end())
+        return;
+    prefabs.clear();
+    if (!it->is_array()) {
+        Log::warning("CoinSpawn: \"prefabs\" is not a list");
+        return;
+    }
+    for (const auto& p : *it) {
+        if (!p.is_object() || !p.contains("coin") || !p["coin"].is_string()) {
+            Log::warning("CoinSpawn: a pattern without a template name: " + p.dump());
+            continue;
+        }
+        prefabs.push_back({p["coin"].get<std::string>(), p.value("index", 1)});
+    }
 }
 
-bool CoinSpawn::Spawn(float x) {
-    const Vec3 p = transform().position();
-    if (p.x <= x)
-        return false;
+std::vector<std::string> CoinSpawn::WeightedList(const std::vector<CoinInfo>& prefabs) {
+    std::vector<std::string> list;
+    for (const CoinInfo& p : prefabs)
+        for (int32_t i = 0; i < p.index; ++i)
+            list.push_back(p.coin);
+    return list;
+}
+
+void CoinSpawn::Spawn(float x) {
+    const Vec3 at = transform().position();
+    if (at.x < x)
+        return;
     ++spawns;
-    BlockManager* blocks = BlockManager::instance.get();
-    if (!blocks)
-        return true;
-    const auto figure = blocks->standInFigures.find("Coin");
-    if (figure == blocks->standInFigures.end())
-        return true;
-    for (int i = 0; i < coins; ++i)
-        Templates::instantiate(figure->second, {p.x + static_cast<float>(i) * spacing, p.y, p.z},
-                               {0, 0, 0}, gameObject());
-    return true;
+    GameObject* self = gameObject();
+    for (size_t i = 0; i < self->childCount(); ++i)
+        GameObject::destroy(self->child(i));
+    const std::vector<std::string> list = WeightedList(prefabs);
+    if (list.empty())
+        return;
+    SeedManager* seeds = SeedManager::instance.get();
+    const auto a = seeds ? seeds->GetRandom(0, static_cast<int32_t>(list.size()), "Randomize Money")
+                         : std::nullopt;
+    if (!a)
+        return;
+    const std::string& chosen = list[static_cast<size_t>(*a)];
+    if (TutorialManager* t = TutorialManager::instance.get())
+        if (t->playingTutorial && t->tutorialPhase == TutorialManager::TutorialPhase::LongJump &&
+            chosen != kTutorialPattern)
+            return;
+    AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+    TemplateAsset* pattern = abm ? abm->Load_GameObject_FromBundle(chosen, "scene") : nullptr;
+    if (!pattern) {
+        static std::set<std::string> told;
+        if (told.insert(chosen).second)
+            Log::warning("CoinSpawn: no coin pattern \"" + chosen + "\" in the scene bundle");
+        return;
+    }
+    Templates::instantiate(pattern, at, {0, 0, 0}, self);
+}
+
+void CoinSpawn::Rename() {
+    gameObject()->setName("CoinSpawn " + std::to_string(gameObject()->siblingIndex() + 1));
 }
 
 }  // namespace tobrin

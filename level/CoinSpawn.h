@@ -1,24 +1,39 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/Component.h"
 
 namespace tobrin {
 
-// A coin spawn point of a block. For now it lays a plain row of coin figures; the coin
-// patterns and their draws arrive with the pick-ups.
+// One coin pattern a spawn point may place, with its weight.
+struct CoinInfo {
+    std::string coin;   // pattern template of the "scene" bundle
+    int32_t index = 1;  // weight
+};
+
+// A coin spawn point of a block: places one pattern, chosen by weight from the level's
+// "Randomize Money" stream, as its child.
 class CoinSpawn : public platform::Component {
 public:
     PLATFORM_COMPONENT(CoinSpawn, platform::Component)
 
-    int coins = 3;         // figures in the row
-    float spacing = 1.2f;  // between figures
-    int spawns = 0;        // rows laid
+    std::vector<CoinInfo> prefabs;
+    int spawns = 0;  // patterns asked for here (the point was not left of the given x)
 
     void load(const nlohmann::json& data) override;
-    // Lays the row unless the point is not right of `x`; returns whether it did.
-    bool Spawn(float x);
+    // Replaces the point's pattern with a new one, unless the point is left of `x`.
+    void Spawn(float x);
+    // Authoring aid: names the point "CoinSpawn " + its place among its siblings.
+    void Rename();
+    // Each pattern repeated by its weight, in order.
+    static std::vector<std::string> WeightedList(const std::vector<CoinInfo>& prefabs);
     static void registerType();
+
+    static constexpr const char* kTutorialPattern = "Complex 1";
 };
 
 }  // namespace tobrin

@@ -1,0 +1,183 @@
+#include "level/Coin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/SoundManager.h"
+#include "core/GameManager.h"
+#include "economy/AchievementsManager.h"
+#include "level/CoinContainer.h"
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Template.h"
+#include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+
+constexpr float kMinSpinWidth = 0.15f;  // the look never turns thinner than this
+
+PlayerController* runner() {
+    return PlayerController::instance.get();
+}
+
+void hideRenderers(GameObject* g) {
+    for (Renderer* r : g->getComponents<Renderer>())
+        r->visible = false;
+    for (size_t i = 0; i < g->childCount(); ++i)
+        hideRenderers(g->child(i));
+}
+
+// The HUD's jingle for a coin or a gem.
+void jingle(bool gem) {
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound(gem ? "HudGemWin" : "HudCoinWin", 1, 0);
+}
+
+}  // namespace
+
+void Coin::registerType() {
+    ComponentRegistry::add<Coin>("Coin");
+}
+
+void Coin::load(const nlohmann::json& d) {
+    Component::load(d);
+    value = d.value("value", value);
+    gem = d.value("gem", gem);
+    playerRange = d.value("playerRange", playerRange);
+    speedToPlayer = d.value("speedToPlayer", speedToPlayer);
+    spinSpeed = d.value("spinSpeed", spinSpeed);
+    pending_ = d;
+}
+
+void Coin::awake() {
+    const nlohmann::json d = std::move(pending_);
+    pending_ = nullptr;
+    GameObject* self = gameObject();
+    auto find = [&](const char* key) -> GameObject* {
+        return d.is_object() && d.contains(key) ? Templates::findReference(d, key, self, "Coin")
+                                                : nullptr;
+    };
+    if (GameObject* g = find("sprite")) {
+        coinLook_ = g;
+        sprite = g->getComponent<Renderer>();
+    }
+    gemLook_ = find("gemSprite");
+    if (GameObject* g = find("coinEffect"))
+        coinEffect = g->getComponent<ParticleSystem>();
+    if (GameObject* g = find("gemEffect"))
+        gemEffect = g->getComponent<ParticleSystem>();
+}
+
+void Coin::start() {
+    showLook();
+    if (PlayerController* p = runner()) {
+        const Vec3 a = transform().position();
+        const Vec3 b = p->transform().position();
+        if (std::hypot(a.x - b.x, a.y - b.y) <= kGuardRange)
+            startRoutine(PickupGuard());
+    }
+}
+
+Routine Coin::PickupGuard() {
+    canPickup = false;
+    co_await wait::realSeconds(kGuardSeconds);
+    canPickup = true;
+}
+
+void Coin::update() {
+    if (spinSpeed > 0 && !picked)
+        if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
+            const float turn = Time::time() * spinSpeed + transform().position().x * 0.1f;
+            const Vec3 s = look->transform().localScale();
+            const float w = std::max(kMinSpinWidth, std::abs(std::cos(turn * 360 * kDegToRad)));
+            look->transform().setLocalScale({w, s.y, s.z});
+        }
+    PlayerController* p = runner();
+    if (!canPickup || !p || picked)
+        return;
+    const Vec3 at = transform().position();
+    const Vec3 target = p->transform().position();
+    const Vec3 to = target - at;
+    const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    if (!magnetActive && distance <= playerRange)
+        if (PowerUpManager* m = PowerUpManager::instance.get(); m && m->IsPowerUpActive("Magnet"))
+            magnetActive = true;
+    if (!magnetActive || distance <= 0)
+        return;
+    const float step = speedToPlayer * Time::deltaTime();
+    transform().setPosition(step >= distance ? target : at + to * (step / distance));
+}
+
+void Coin::Pickup() {
+    if (picked || !canPickup)
+        return;
+    picked = true;
+    GameManager* gm = GameManager::instance.get();
+    if (gem) {
+        releaseEffect(gemEffect.get());
+        if (gm)
+            gm->TakeGem(value);
+        jingle(true);
+        for (const char* a : {"Treasure Hunter", "Gem Maniac", "See You At Forbes"})
+            AchievementsManager::Increment(a);
+    } else {
+        releaseEffect(coinEffect.get());
+        if (gm)
+            gm->TakeCoin(value);
+        jingle(false);
+        if (GameObject* parent = gameObject()->parent())
+            if (CoinContainer* c = parent->getComponent<CoinContainer>())
+                c->CoinUpdate();
+    }
+    hideSprite();
+    gameObject()->setActive(false);
+}
+
+void Coin::DestoyCoin() {
+    if (picked)
+        return;
+    picked = true;
+    canPickup = false;
+    releaseEffect(coinEffect.get());
+    hideSprite();
+}
+
+void Coin::SetGem(bool isGem) {
+    gem = isGem;
+    showLook();
+    if (Animator* a = gameObject()->getComponent<Animator>())
+        a->setBool("Gem", isGem);
+}
+
+void Coin::showLook() {
+    GameObject* coinLook = coinLook_.get();
+    GameObject* gemLook = gemLook_.get();
+    if (!gemLook)
+        return;  // one look for both
+    if (coinLook)
+        coinLook->setActive(!gem);
+    gemLook->setActive(gem);
+    GameObject* shown = gem ? gemLook : coinLook;
+    sprite = shown ? shown->getComponent<Renderer>() : nullptr;
+}
+
+void Coin::hideSprite() {
+    if (Renderer* r = sprite.get())
+        hideRenderers(r->gameObject());
+}
+
+void Coin::releaseEffect(ParticleSystem* effect) {
+    if (!effect)
+        return;
+    GameObject* g = effect->gameObject();
+    g->setParent(nullptr, true);
+    effect->play();
+    GameObject::destroy(g, kEffectSeconds);
+}
+
+}  // namespace tobrin
