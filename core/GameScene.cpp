@@ -20,6 +20,7 @@
 #include "level/CoinContainer.h"
 #include "level/CoinPhysics.h"
 #include "level/CoinSpawnRepeat.h"
+#include "level/GameItem.h"
 #include "level/Obstacle.h"
 #include "platform/AnimatorController.h"
 #include "platform/Layers.h"
@@ -58,7 +59,8 @@ void GameScene::registerComponentTypes() {
     BombZombie::registerType();
     PlayerController::registerType();
     ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
-    ComponentRegistry::add<PowerUpManager>("PowerUpManager");
+    PowerUpManager::registerType();
+    GameItem::registerType();
     ComponentRegistry::add<TutorialManager>("TutorialManager");
     ComponentRegistry::add<Cheats_Manager>("Cheats_Manager");
     BlockManager::registerType();

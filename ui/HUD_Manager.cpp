@@ -116,6 +116,10 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
     if (MenuObjects* old = menu(name); old && old->root)
         GameObject::destroy(old->root.get());
     menus_[name] = std::move(m);
+    if (name == kGameHud) {
+        buffContainer = Element(name, "Buff Container");
+        petImage = Element(name, "petImage");
+    }
     const bool open = IsOpen(name);
     setActive(root, open);
     menus_[name].fade = 1;
@@ -304,6 +308,8 @@ void HUD_Manager::refreshHud(MenuObjects& m) {
             setGroup(flash, hit);
         }
     }
+
+    setActive(part("petImage"), hudBools.count("Cinetic") && hudBools.at("Cinetic"));
 
     GameObject* banner = part("zoneBanner");
     setActive(banner, signAlpha_ > 0);

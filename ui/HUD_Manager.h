@@ -45,6 +45,11 @@ public:
     // Game-over menu: the three totals in four-digit form, the seed line, which panel.
     std::string gameOverGems, gameOverCoins, gameOverDistance, seedLine;
     bool recordPanel = false;
+    // Power-ups: the buff bar that holds their icons and the picture of the activation
+    // cinematic, shown while the HUD flag "Cinetic" is on (both in the game HUD).
+    platform::Ref<platform::GameObject> buffContainer;
+    platform::Ref<platform::GameObject> petImage;
+    int32_t reviveFlashes = 0;
 
     // Seconds of real time of the looks.
     static constexpr float kHitFlashSeconds = 0.3f;
@@ -81,6 +86,11 @@ public:
     // Whether "Hold" is set on the jump button shown now (the value asked for without a HUD).
     bool JumpHold() const;
     void DashHit() { SetHudTrigger("Hit"); }
+    // The white flash of a revive or a power-up's cinematic.
+    void ReviveFlash() {
+        ++reviveFlashes;
+        SetHudTrigger("ReviveFlash");
+    }
     void ShowPerfect() { SetHudTrigger("ShowPerfect"); }
     // Zone banner: its text (a translation key) and its "Sign" state.
     void SetZoneBanner(const std::string& key) { zoneText = key; }

@@ -145,7 +145,7 @@ TEST_F(RunTest, CameraGroupSpeedHoverboardCatchCrawlAndHordeLag) {
     CameraGroupTrack* g = group();
     const float v = g->cameraVelocity;
     ASSERT_NEAR(g->velocityH, v, 1e-4);
-    PowerUpManager::instance->activePowerUps.push_back("Hoverboard");
+    PowerUpManager::instance->activePowerUps.emplace_back("Hoverboard");
     engine->frame();
     EXPECT_NEAR(g->velocityH, v * 1.75f, 1e-3);
     engine->frame();

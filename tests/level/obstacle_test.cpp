@@ -142,7 +142,7 @@ TEST_F(ObstacleTest, AMineBlowsWhenApproachedAndPushesByItsDirection) {
             GameObject* g = GameObject::create("Power-ups");
             g->setActive(false);
             PowerUpManager::instance = g->addComponent<PowerUpManager>();
-            PowerUpManager::instance->activePowerUps = {"T Rex"};
+            PowerUpManager::instance->activePowerUps.emplace_back("T Rex");
         }
         const int before = gm->stats.minesExploded;
         setStream("Mine Direction", {c.direction});

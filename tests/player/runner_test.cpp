@@ -87,7 +87,7 @@ TEST_F(RunnerTest, BoingOnlyOnTheThirdBounce) {
 }
 
 TEST_F(RunnerTest, HoverboardHoldingJumpWhileFallingLifts) {
-    PowerUpManager::instance->activePowerUps.push_back("Hoverboard");
+    PowerUpManager::instance->activePowerUps.emplace_back("Hoverboard");
     const Vec3 p = r->transform().position();
     r->transform().setPosition({p.x, 5, p.z});  // in the air
     Physics2D::syncTransforms();
