@@ -41,7 +41,15 @@ void Bot::decide() {
         Physics2D::overlapBox({p.x + 1.8f, p.y + 0.9f}, {2.4f, 1.6f}, 0, gm->enemyLayer) != nullptr;
     // A dash holds the runner at his height for its whole length: only from the ground, or
     // it can end over a hole.
-    if (zombie && r->generalGround && !r->pushing && Time::time() >= r->pushCDTime) {
+    // Nor when it would end over a hole: it carries him at his height and lets go wherever it
+    // ends; a jump onto the zombie is the safer answer then.
+    bool holeInDashReach = false;
+    const float reach = r->pushVelocity * r->pushDuration;
+    for (float d = reach - 1.5f; zombie && d <= reach + 1.5f && !holeInDashReach; d += 0.5f)
+        holeInDashReach = !Physics2D::raycast({p.x + d, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                              r->groundCheckLayer);
+    if (zombie && !holeInDashReach && r->generalGround && !r->pushing &&
+        Time::time() >= r->pushCDTime) {
         keys_.tap(Key::M);
     } else if ((hole || wall || zombie) && r->generalGround) {
         keys_.press(Key::N);
