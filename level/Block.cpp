@@ -7,8 +7,11 @@
 #include "core/GameManager.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
+#include "enemies/ZombieSpecial.h"
 #include "level/BlockDestroyer.h"
 #include "level/BlockManager.h"
+#include "level/Coin.h"
+#include "level/GameItem.h"
 #include "level/Obstacle.h"
 #include "level/SeedManager.h"
 #include "platform/Light.h"
@@ -16,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/Template.h"
 #include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "tools/TutorialManager.h"
 
@@ -239,6 +243,8 @@ Routine Block::GenerateGemsIE() {
         if (!gem)
             continue;
         gem->setName("Gem");
+        if (Coin* c = gem->getComponent<Coin>())
+            c->SetGem(true);  // the gem flag, look and the animator's "Gem" flag
         placedGems.emplace_back(gem);
         if (gm)
             gm->nextGemSpawn = at.x + gm->gemSpawnMargin;
@@ -291,9 +297,15 @@ void Block::GenerateItems() {
     for (const Ref<GameObject>& p : itemsPositions) {
         if (itemsRatio < threshold || !p)
             continue;
-        // The power-up manager's choice of item arrives with the power-ups.
-        if (GameObject* item = placeFigure("Item", p->transform().position()))
-            placedItems.emplace_back(item);
+        PowerUpManager* pm = PowerUpManager::instance.get();
+        const std::string name = pm ? pm->GetAvailableItem() : std::string();
+        if (!name.empty() && pm->gameItem)
+            if (GameObject* g = Templates::instantiate(
+                    pm->gameItem.get(), p->transform().position(), {0, 0, 0}, gameObject()))
+                if (GameItem* item = g->getComponent<GameItem>()) {
+                    item->SetItem(name);
+                    placedItems.emplace_back(g);
+                }
         if (tutorial())
             break;
     }
@@ -384,9 +396,12 @@ void Block::DestroyAllZombies() {
             if (!z || (!z->beenKilled && !z->beenImpulsed))
                 GameObject::destroy(g.get());
         }
+    // A special zombie placement may be a group (bats): each living one goes.
     for (const Ref<GameObject>& g : placedSpecials)
         if (g)
-            GameObject::destroy(g.get());
+            for (ZombieSpecial* s : g->getComponentsInChildren<ZombieSpecial>(true))
+                if (!s->dead)
+                    GameObject::destroy(s->gameObject());
 }
 
 void Block::ReviveFix() {
@@ -396,7 +411,9 @@ void Block::ReviveFix() {
                 z->Kill();
     for (const Ref<GameObject>& g : placedSpecials)
         if (g)
-            g->setActive(false);
+            for (ZombieSpecial* s : g->getComponentsInChildren<ZombieSpecial>(true))
+                if (!s->dead)
+                    s->Kill();
     for (const char* name : {"Andamio Container", "Mine Container"})
         if (GameObject* c = gameObject()->findChild(name))
             c->setActive(false);

@@ -10,9 +10,12 @@
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/Zombie.h"
+#include "enemies/ZombieSpecial.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
 #include "level/Block.h"
+#include "level/Coin.h"
+#include "level/GameItem.h"
 #include "level/Mine.h"
 #include "level/Obstacle.h"
 #include "platform/Collider2D.h"
@@ -156,8 +159,10 @@ void PlayerController::load(const nlohmann::json& d) {
         Collider2D* other = Collider2D::fromMessage(arg);
         if (!other)
             return;
-        // Coins and items are picked up here once they exist.
-        if (Obstacle* o = other->gameObject()->getComponentInParent<Obstacle>()) {
+        GameObject* g = other->gameObject();
+        if (GameItem* item = g->getComponentInParent<GameItem>()) {
+            item->Pickup();
+        } else if (Obstacle* o = g->getComponentInParent<Obstacle>()) {
             if (PowerUpManager* p = powerUps(); p && p->IsDestroyerActive()) {
                 o->Impact();
                 OWOTCPClient::send(vest::kObstacleSmash);
@@ -167,6 +172,8 @@ void PlayerController::load(const nlohmann::json& d) {
                     WordSprite::Show("CRASH", WordSprite::TowardCamera(at, 1));
                 }
             }
+        } else if (Coin* c = g->getComponentInParent<Coin>()) {
+            c->Pickup();
         }
     });
 }
@@ -304,9 +311,15 @@ void PlayerController::TRexAttack() {
     const Vec3 p = transform().position();
     Physics2D::overlapBoxAll({p.x + enemyTRexDetectOffset.x, p.y + enemyTRexDetectOffset.y},
                              enemyTRexDetectArea, 0, gm->enemyLayer, detectedEnemyB);
-    for (Collider2D* c : detectedEnemyB)
-        if (Zombie* z = c->gameObject()->getComponentInParent<Zombie>(); z && !z->beenKilled)
-            startRoutine(KillDelay(z->gameObject()));
+    for (Collider2D* c : detectedEnemyB) {
+        GameObject* g = c->gameObject();
+        if (Zombie* z = g->getComponentInParent<Zombie>()) {
+            if (!z->beenKilled)
+                startRoutine(KillDelay(z->gameObject()));
+        } else if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); s && !s->dead) {
+            startRoutine(KillDelay(s->gameObject()));
+        }
+    }
 }
 
 Routine PlayerController::KillDelay(Ref<GameObject> target) {
@@ -314,15 +327,25 @@ Routine PlayerController::KillDelay(Ref<GameObject> target) {
     canAttack = false;
     AnimatorSetTrigger("Attack");
     co_await wait::realSeconds(0.1f);
-    if (GameObject* t = target.get())
-        if (Zombie* z = t->getComponent<Zombie>(); z && !z->beenKilled) {
-            for (const char* a : {"Doctor Hammond", "Extinction", "Jurassic Power"})
-                AchievementsManager::Increment(a);
-            if (GameManager* gm = run())
-                gm->stats.tRexKills += 1;
-            z->InstanceImpactSprite("CHOMP");
-            z->Kill();
+    auto tRexKill = [this] {
+        for (const char* a : {"Doctor Hammond", "Extinction", "Jurassic Power"})
+            AchievementsManager::Increment(a);
+        if (GameManager* gm = run())
+            gm->stats.tRexKills += 1;
+    };
+    if (GameObject* t = target.get()) {
+        if (Zombie* z = t->getComponent<Zombie>()) {
+            if (!z->beenKilled) {
+                tRexKill();
+                z->InstanceImpactSprite("CHOMP");
+                z->Kill();
+            }
+        } else if (ZombieSpecial* s = t->getComponent<ZombieSpecial>(); s && !s->dead) {
+            tRexKill();
+            s->InstanceImpactSprite("CHOMP", true);
+            s->Kill();
         }
+    }
     canAttack = true;
 }
 
@@ -446,6 +469,8 @@ void PlayerController::InstantBlockDestroy() {
                     slice.SetActive(true, false);  // the floor closes again
         if (Zombie* z = g->getComponentInParent<Zombie>())
             z->Kill();
+        else if (ZombieSpecial* sz = g->getComponentInParent<ZombieSpecial>())
+            sz->Kill();
         if (Obstacle* o = g->getComponentInParent<Obstacle>())
             o->Impact();
     }

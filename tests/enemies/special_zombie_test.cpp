@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -37,13 +38,16 @@ size_t childrenNamed(GameObject* parent, const std::string& name) {
 
 }  // namespace
 
+// The height of the blocks' special spawn points; a bat group hangs just below it.
+constexpr float kSpecialPointY = 8.5f;
+
 TEST_F(SpecialZombieTest, OneBatOfAGroupOfThreeDropsAndTheLastIsNeverDrawn) {
     makeRunner(0);
     std::set<size_t> picked;
     for (int32_t seed = 1; seed <= 12; ++seed) {
         platform::Random::global().initState(seed);
         placeRunner(0, 0);
-        GameObject* group = spawn("Bat Zombies", {30, 4, 0});
+        GameObject* group = spawn("Bat Zombies", {30, kSpecialPointY, 0});
         ASSERT_TRUE(group);
         const std::vector<BatZombie*> bats = batsOf(group);
         ASSERT_EQ(bats.size(), 3u);
@@ -101,7 +105,7 @@ TEST_F(SpecialZombieTest, AStompedOrKilledBatDiesAndBouncesTheRunnerASideTouchDo
         runner->velocityV = 0;
         runner->pushing = false;
         placeRunner(x - 3, 0);
-        GameObject* group = spawn("Bat Zombies", {x, 4, 0});
+        GameObject* group = spawn("Bat Zombies", {x, kSpecialPointY, 0});
         engine->run(20);
         BatZombie* bat = chosenBat(group);
         ASSERT_TRUE(bat) << c.name;
@@ -136,7 +140,7 @@ TEST_F(SpecialZombieTest, ABatSwipingFromTheFrontSlowsTheRunnerBySixUnlessHeDash
         makeRunner(x - 14);
         runner->pushing = c.pushing;
         runnerBody()->setVelocity({6, 0});  // he runs right, faster than the bat retreats
-        GameObject* group = spawn("Bat Zombies", {x, 4, 0});
+        GameObject* group = spawn("Bat Zombies", {x, kSpecialPointY, 0});
         engine->run(20);
         BatZombie* bat = chosenBat(group);
         ASSERT_TRUE(bat);
@@ -255,9 +259,10 @@ TEST_F(SpecialZombieTest, ABlastOnLandingThrowsTheRunnerUnlessADestroyerOrImmort
         EXPECT_EQ(z->hurts > 0, c.hurt) << c.name;
         if (c.hurt) {
             EXPECT_EQ(runner->velocityV, BombZombie::kHurtForceY);
-            EXPECT_TRUE(runner->velocityH == 20 - 6.5f * static_cast<float>(z->hurts) ||
-                        runner->velocityH > 20)
-                << runner->velocityH;
+            // Each hurt frame draws its own direction: the speed moved by whole pushes of 6.5.
+            const float pushes = (20 - runner->velocityH) / 6.5f;
+            EXPECT_NEAR(pushes, std::round(pushes), 1e-4f) << runner->velocityH;
+            EXPECT_LE(std::abs(pushes), static_cast<float>(z->hurts)) << runner->velocityH;
         } else {
             EXPECT_EQ(runner->velocityV, 0) << c.name;
             EXPECT_EQ(runner->velocityH, 20) << c.name;

@@ -1,5 +1,7 @@
 #include "LevelFixture.h"
 #include "level/BlockSlice.h"
+#include "level/GameItem.h"
+#include "powerups/PowerUpManager.h"
 
 using namespace tobrin;
 using platform::GameObject;
@@ -46,12 +48,23 @@ TEST_F(ContentsTest, OneItemDrawDecidesForTheWholeBlock) {
     b->itemsRatio = 12;
     for (int i = 0; i < 2; ++i)
         b->itemsPositions.emplace_back(GameObject::create("Extra Item", b->gameObject()));
-    setStream("Item Chance", {5, 50, 77});
+    GameObject* m = GameObject::create("Power-ups");
+    PowerUpManager* pm = m->addComponent<PowerUpManager>();
+    pm->load(nlohmann::json{{"itemList", {"Magnet", "T Rex", "Hoverboard"}}});
+    PowerUpManager::instance = pm;
+    // The block's draw and each item's choice come from the same stream.
+    setStream("Item Chance", {5, 0, 1, 2, 77});
     b->GenerateItems();
-    EXPECT_EQ(b->placedItems.size(), 3u);
-    EXPECT_EQ(nextRaw("Item Chance"), 50);
+    ASSERT_EQ(b->placedItems.size(), 3u);
+    std::vector<std::string> items;
+    for (const auto& g : b->placedItems)
+        items.push_back(g->getComponent<GameItem>()->item());
+    EXPECT_EQ(items, (std::vector<std::string>{"Magnet", "T Rex", "Hoverboard"}));
+    EXPECT_EQ(nextRaw("Item Chance"), 77);
+    setStream("Item Chance", {77});
     b->GenerateItems();  // draws 77: no position asks
     EXPECT_EQ(b->placedItems.size(), 3u);
+    PowerUpManager::instance = nullptr;
 }
 
 TEST_F(ContentsTest, SliceRemovalDrawsBelowItsMaximum) {
