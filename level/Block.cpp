@@ -361,8 +361,12 @@ void Block::GenerateSpecialZombies(float x) {
             continue;
         if (TemplateAsset* special = horde->GetSpecial(type))
             if (GameObject* z = Templates::instantiate(
-                    special, s.spawnPoint->transform().position(), {0, 0, 0}, gameObject()))
+                    special, s.spawnPoint->transform().position(), {0, 0, 0}, gameObject())) {
                 placedSpecials.emplace_back(z);
+                Log::info("special zombie " +
+                          SpecialZombSpawn::TypeName(static_cast<int32_t>(type)) + " at x " +
+                          std::to_string(static_cast<int>(xOf(s.spawnPoint))));
+            }
     }
 }
 

@@ -39,7 +39,7 @@ size_t childrenNamed(GameObject* parent, const std::string& name) {
 }  // namespace
 
 // The height of the blocks' special spawn points; a bat group hangs just below it.
-constexpr float kSpecialPointY = 8.5f;
+constexpr float kSpecialPointY = 7.5f;
 
 TEST_F(SpecialZombieTest, OneBatOfAGroupOfThreeDropsAndTheLastIsNeverDrawn) {
     makeRunner(0);
