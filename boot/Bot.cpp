@@ -3,12 +3,37 @@
 #include <algorithm>
 
 #include "core/GameManager.h"
+#include "level/GameItem.h"
+#include "platform/Collider2D.h"
 #include "platform/Engine.h"
 #include "platform/Physics2D.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {
 using namespace platform;
+
+// A power-up item hanging within a jump's reach just ahead.
+bool Bot::itemAbove(Vec3 p, float ahead) {
+    Physics2D::overlapBoxAll({p.x + ahead + 1, p.y + kItemLow + (kItemHigh - kItemLow) / 2},
+                             {2.5f, kItemHigh - kItemLow}, 0, LayerMask::all(), found_);
+    for (Collider2D* c : found_)
+        if (GameItem* item = c->gameObject()->getComponentInParent<GameItem>();
+            item && !item->picked())
+            return true;
+    return false;
+}
+
+// Whether a hole opens anywhere under a jump taken now: an item is not worth landing in one.
+bool Bot::holeWithin(Vec3 p, float ahead, float speed) {
+    const PlayerController* r = PlayerController::instance.get();
+    if (!r)
+        return true;
+    for (float d = ahead; d <= ahead + speed * kJumpAirTime; d += 0.5f)
+        if (!Physics2D::raycast({p.x + d, p.y + 0.5f}, {0, -1}, kHoleProbeDepth,
+                                r->groundCheckLayer))
+            return true;
+    return false;
+}
 
 void Bot::decide() {
     GameManager* gm = GameManager::instance.get();
@@ -51,7 +76,8 @@ void Bot::decide() {
     if (zombie && !holeInDashReach && r->generalGround && !r->pushing &&
         Time::time() >= r->pushCDTime) {
         keys_.tap(Key::M);
-    } else if ((hole || wall || zombie) && r->generalGround) {
+    } else if ((hole || wall || zombie || (itemAbove(p, ahead) && !holeWithin(p, ahead, speed))) &&
+               r->generalGround) {
         keys_.press(Key::N);
         holding_ = true;
         heldFrames_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -24,6 +25,7 @@
 #include "platform/Random.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 
@@ -140,6 +142,47 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     bool started = false, ended = false;
     int revives = 0;
     bool wasReviving = false;
+    // Each power-up activated: when, where, how long it ran and how often it was picked again.
+    struct PowerUpRun {
+        std::string name;
+        uint64_t frame = 0;
+        double distance = 0, startTime = 0, endTime = -1;
+        float lastTimer = 0;
+        int repicks = 0;
+    };
+    std::vector<PowerUpRun> powerUpRuns;
+    auto trackPowerUps = [&](uint64_t frame) {
+        PowerUpManager* pm = PowerUpManager::instance.get();
+        const double now = Time::time();
+        for (PowerUpRun& r : powerUpRuns) {
+            if (r.endTime >= 0)
+                continue;
+            const ActivePowerUp* a = nullptr;
+            if (pm)
+                for (const ActivePowerUp& x : pm->activePowerUps)
+                    if (x.powerUp.name == r.name)
+                        a = &x;
+            if (!a) {
+                r.endTime = now;
+            } else {
+                if (a->timer > r.lastTimer + 0.01f)
+                    ++r.repicks;
+                r.lastTimer = a->timer;
+            }
+        }
+        if (!pm)
+            return;
+        for (const ActivePowerUp& a : pm->activePowerUps) {
+            const bool open = std::any_of(powerUpRuns.begin(), powerUpRuns.end(), [&](auto& r) {
+                return r.name == a.powerUp.name && r.endTime < 0;
+            });
+            if (!open) {
+                const GameManager* gm = GameManager::instance.get();
+                powerUpRuns.push_back({a.powerUp.name, frame, gm ? gm->stats.totalDistance : 0.0,
+                                       now, -1, a.timer, 0});
+            }
+        }
+    };
     for (; frames < opt.frames; ++frames) {
         if (opt.bot)
             bot.decide();
@@ -148,6 +191,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
+        trackPowerUps(frames + 1);
         GameManager* gm = GameManager::instance.get();
         if (!gm)
             continue;
@@ -203,6 +247,15 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["gems"] = stats.gemsPicked;
     d["blocks"] = blocks;
     d["powerUps"] = nlohmann::ordered_json::array();
+    for (const PowerUpRun& r : powerUpRuns) {
+        const double end = r.endTime >= 0 ? r.endTime : Time::time();
+        d["powerUps"].push_back({{"name", r.name},
+                                 {"frame", r.frame},
+                                 {"distance", r.distance},
+                                 {"seconds", std::round((end - r.startTime) * 100) / 100},
+                                 {"repicks", r.repicks},
+                                 {"endedInRun", r.endTime >= 0}});
+    }
     d["kills"] = {{"dash", stats.dashKills},
                   {"bounce", stats.bounceKills},
                   {"contact", stats.contactKills},
