@@ -107,6 +107,9 @@ void PlayerController::awake() {
             }
             if (t.contains("point"))
                 form.point = gameObject()->findChild(t["point"].get<std::string>());
+            if (t.contains("spawnEffect"))
+                if (GameObject* e = gameObject()->findChild(t["spawnEffect"].get<std::string>()))
+                    form.spawnEffect = e->getComponent<ParticleSystem>();
             form.colliderOffset =
                 Templates::readVec3(t.value("colliderOffset", nlohmann::json()),
                                     {form.colliderOffset.x, form.colliderOffset.y, 0})
