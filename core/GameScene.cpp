@@ -33,7 +33,10 @@
 #include "platform/TextRenderer.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
+#include "powerups/JetpackDog.h"
 #include "powerups/PowerUpManager.h"
+#include "powerups/Projectile.h"
+#include "powerups/SamuraiDog.h"
 #include "tools/Cheats_Manager.h"
 #include "tools/TutorialManager.h"
 #include "ui/HUD_Manager.h"
@@ -60,6 +63,10 @@ void GameScene::registerComponentTypes() {
     PlayerController::registerType();
     ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
     PowerUpManager::registerType();
+    TobrinFollower::registerType();
+    JetpackDog::registerType();
+    SamuraiDog::registerType();
+    Projectile::registerType();
     GameItem::registerType();
     ComponentRegistry::add<TutorialManager>("TutorialManager");
     ComponentRegistry::add<Cheats_Manager>("Cheats_Manager");

@@ -1,0 +1,151 @@
+#include "powerups/SamuraiDog.h"
+
+#include "audio/SoundManager.h"
+#include "core/GameManager.h"
+#include "economy/AchievementsManager.h"
+#include "enemies/Zombie.h"
+#include "enemies/ZombieSpecial.h"
+#include "platform/Engine.h"
+#include "platform/Physics2D.h"
+#include "platform/Template.h"
+#include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+namespace {
+
+bool liveZombie(const GameObject* g) {
+    if (Zombie* z = g->getComponentInParent<Zombie>())
+        return !z->beenKilled;
+    ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>();
+    return s && !s->dead;
+}
+
+}  // namespace
+
+void SamuraiDog::registerType() {
+    ComponentRegistry::add<SamuraiDog>("SamuraiDog");
+}
+
+void SamuraiDog::load(const nlohmann::json& d) {
+    TobrinFollower::load(d);
+    if (d.contains("enemyLayer"))
+        enemyLayer = LayerMask::fromJson(d["enemyLayer"], enemyLayer);
+    detectRange = d.value("detectRange", detectRange);
+    if (d.contains("attackOverlap")) {
+        const Vec3 s =
+            Templates::readVec3(d["attackOverlap"], {attackOverlap.x, attackOverlap.y, 0});
+        attackOverlap = {s.x, s.y};
+    }
+    pushDuration = d.value("pushDuration", pushDuration);
+    pushCoolDown = d.value("pushCoolDown", pushCoolDown);
+    pushPunish = d.value("pushPunish", pushPunish);
+    onomatopeya = d.value("onomatopeya", onomatopeya);
+    swordSlash = d.value("swordSlash", swordSlash);
+    soundVolume = d.value("soundVolume", soundVolume);
+    pending_ = d;
+}
+
+void SamuraiDog::awake() {
+    TobrinFollower::awake();
+    const nlohmann::json d = std::move(pending_);
+    pending_ = nullptr;
+    auto find = [&](const char* key) -> GameObject* {
+        return d.is_object() && d.contains(key) && d[key].is_string()
+                   ? Templates::findReference(d, key, gameObject(), "SamuraiDog")
+                   : nullptr;
+    };
+    enemyDetectPivot = find("enemyDetectPivot");
+    enemyAttackOverlap = find("enemyAttackOverlap");
+    if (GameObject* g = find("pushParticles"))
+        pushParticles = g->getComponent<ParticleSystem>();
+    onMessage("Pet_Start", [this] { Pet_Start(); });
+    onMessage("EndPush", [this] { EndPush(); });
+}
+
+void SamuraiDog::Update_Follower() {
+    PowerUpManager* pm = PowerUpManager::instance.get();
+    if (pm && pm->powerUpStop)
+        return;
+    const Vec3 from =
+        enemyDetectPivot ? enemyDetectPivot->transform().position() : transform().position();
+    const RaycastHit2D ray = Physics2D::raycast({from.x, from.y}, {1, 0}, detectRange, enemyLayer);
+    if (!ray || ray.collider->gameObject()->layer() != kEnemyLayer || pushing)
+        return;
+    if (!(inRange || forward))
+        return;
+    if (PlayerController* r = tobrin.get(); r && r->pushing)
+        return;
+    if (!liveZombie(ray.collider->gameObject()))
+        return;
+    startRoutine(Attack());
+}
+
+Routine SamuraiDog::Attack() {
+    if (SoundManager* s = SoundManager::instance.get(); s && !swordSlash.empty())
+        s->PlaySound(swordSlash, soundVolume, kSlashPitchMargin);
+    SetTrigger("Attack");
+    StartPush();
+    while (pushing) {
+        const Vec3 c = enemyAttackOverlap ? enemyAttackOverlap->transform().position()
+                                          : transform().position();
+        for (Collider2D* col : Physics2D::overlapBoxAll({c.x, c.y}, attackOverlap, 0, enemyLayer))
+            Slash(col);
+        co_await wait::nextFrame();
+    }
+}
+
+bool SamuraiDog::Slash(Collider2D* collider) {
+    GameObject* g = collider->gameObject();
+    if (Zombie* z = g->getComponentInParent<Zombie>()) {
+        if (z->beenKilled)
+            return false;
+        GainKill();
+        z->Kill();
+        z->InstanceImpactSprite(onomatopeya);
+        return true;
+    }
+    if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); s && !s->dead) {
+        GainKill();
+        s->Kill();
+        s->InstanceImpactSprite(onomatopeya, true);
+        return true;
+    }
+    return false;
+}
+
+void SamuraiDog::StartPush() {
+    if (pushing)
+        return;
+    if (Time::time() < pushCDTime) {
+        SlowDown(pushPunish);
+        return;
+    }
+    pushing = true;
+    pushCDTime = Time::time() + pushCoolDown;
+    if (ParticleSystem* p = pushParticles.get())
+        p->play();
+    invoke("EndPush", pushDuration);
+}
+
+void SamuraiDog::EndPush() {
+    pushing = false;
+    if (ParticleSystem* p = pushParticles.get())
+        p->stop();
+}
+
+void SamuraiDog::GainKill() {
+    if (GameManager* gm = GameManager::instance.get())
+        gm->stats.samuraiDogKills += 1;
+    for (const char* a : {"Slasher", "Shadow Dancer", "Shogun"})
+        AchievementsManager::Increment(a);
+}
+
+void SamuraiDog::Remove_PowerUp() {
+    cancelInvoke("EndPush");
+    EndPush();
+}
+
+}  // namespace tobrin
