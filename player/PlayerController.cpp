@@ -543,7 +543,20 @@ Routine PlayerController::Blink(int32_t mask, bool transformation, bool playerBo
 }
 
 void PlayerController::ActivatePet(const std::string& name) {
-    Log::info("runner: the pet \"" + name + "\" arrives with the pets");
+    PowerUpManager* pm = PowerUpManager::instance.get();
+    GameManager* gm = run();
+    if (!pm || !gm)
+        return;
+    const TemplateAsset* prefab = name == "Samurai Dog"   ? pm->samuraiDogPrefab.get()
+                                  : name == "Jetpack Dog" ? pm->jetpackDogPrefab.get()
+                                                          : nullptr;
+    if (!prefab) {
+        Log::warning("runner: no pet named \"" + name + "\"");
+        return;
+    }
+    if (TobrinFollower* pet =
+            TobrinFollower::Create(prefab, name, pm->GetActivePowerUp(name), petTarget.get()))
+        gm->pets.emplace_back(pet);
 }
 
 void PlayerController::RemovePet(TobrinFollower* pet) {
