@@ -9,6 +9,7 @@
 #include "core/GameScene.h"
 #include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
+#include "economy/DailyRewardManager.h"
 #include "platform/DisplayList.h"
 #include "platform/GameObject.h"
 #include "player/PlayerController.h"
@@ -50,6 +51,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
     keep<AchievementsManager>(engine, "AchievementsManager");
+    keep<DailyRewardManager>(engine, "DailyRewardManager");
     engine.scenes().loadScene(GameScene::kName);
 }
 

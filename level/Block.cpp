@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
+#include "economy/DailyRewardManager.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
@@ -21,6 +22,7 @@
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {
@@ -223,10 +225,15 @@ Routine Block::GenerateGemsIE() {
     if (!gm || gemsRatio <= 0 || distance() < gm->minGemSpawnMeters ||
         distance() <= gm->nextGemSpawn)
         co_return;
-    // The server's time stamp answers a frame later; the daily gem window that reads it
-    // arrives with the server time.
-    co_await wait::nextFrame();
+    // The server's time decides whether a new gem allowance has begun.
+    if (FirebaseManager* fm = FirebaseManager::instance.get())
+        co_await fm->GetTimeStamp();
+    else
+        co_await wait::nextFrame();
     gm = game();
+    if (DailyRewardManager* daily = DailyRewardManager::instance.get())
+        daily->RenewGemAllowance(
+            FirebaseManager::instance ? FirebaseManager::instance->presentTimeStamp : 0);
     DataManager* data = DataManager::instance.get();
     const int32_t gemsTaken = data ? data->firebaseDailyRewardData.gemsTaken : 0;
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();

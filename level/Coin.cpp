@@ -1,5 +1,7 @@
 #include "level/Coin.h"
 
+#include "economy/DailyRewardManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -119,6 +121,8 @@ void Coin::Pickup() {
     picked = true;
     GameManager* gm = GameManager::instance.get();
     if (gem) {
+        if (DailyRewardManager* daily = DailyRewardManager::instance.get())
+            daily->CallTakeGem();
         releaseEffect(gemEffect.get());
         if (gm)
             gm->TakeGem(value);

@@ -35,6 +35,7 @@ public:
     int gameSavesDone = 0;  // game-record saves carried out so far
 
     void Call_Firebase_Save_Game() { saveGame = true; }
+    void Call_Firebase_Save_DailyReward() { saveDaily = true; }
     // The saves asked for during the frame, last of all after-frame steps. In offline mode the
     // game record goes to the offline file; the backend writes arrive with the backend sync.
     void lateUpdate() override;

@@ -1,0 +1,60 @@
+#include "economy/DailyRewardManager.h"
+
+#include <vector>
+
+#include "level/Coin.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SingleInstance.h"
+#include "platform/Template.h"
+#include "services/DataManager.h"
+#include "services/FirebaseManager.h"
+
+namespace tobrin {
+using namespace platform;
+
+void DailyRewardManager::registerType() {
+    ComponentRegistry::add<DailyRewardManager>("DailyRewardManager");
+}
+
+void DailyRewardManager::awake() {
+    claimInstance(instance, this, InstancePolicy::KeepFirstDestroyLater);
+}
+
+void DailyRewardManager::CallTakeGem() {
+    startRoutine(TakenGem());
+}
+
+Routine DailyRewardManager::TakenGem() {
+    if (FirebaseManager* fm = FirebaseManager::instance.get())
+        co_await fm->GetTimeStamp();
+    DataManager* data = DataManager::instance.get();
+    if (!data)
+        co_return;
+    data->firebaseDailyRewardData.gemsTaken += 1;
+    if (data->firebaseDailyRewardData.gemsTaken == kGemsPerPeriod) {
+        // The allowance is used up: the gems still out there go.
+        std::vector<Coin*> gems;
+        if (Engine* e = Engine::current())
+            for (Scene* s : e->scenes().loadedScenes())
+                for (auto& root : s->roots())
+                    for (Coin* c : root->getComponentsInChildren<Coin>())
+                        if (c->gem)
+                            gems.push_back(c);
+        for (Coin* c : gems)
+            GameObject::destroy(c->gameObject());
+    }
+    data->Call_Firebase_Save_DailyReward();
+}
+
+bool DailyRewardManager::RenewGemAllowance(int32_t now) {
+    DataManager* data = DataManager::instance.get();
+    if (!data || now < data->firebaseDailyRewardData.gemsTakenTimeStampReset)
+        return false;
+    data->firebaseDailyRewardData.gemsTaken = 0;
+    data->firebaseDailyRewardData.gemsTakenTimeStampReset = now + dailyGemDropTimeStampMargin;
+    data->Call_Firebase_Save_DailyReward();
+    return true;
+}
+
+}  // namespace tobrin
