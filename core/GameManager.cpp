@@ -1,4 +1,7 @@
 #include "core/GameManager.h"
+#include "platform/UiImage.h"
+#include "platform/UiRect.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -794,14 +797,46 @@ void GameManager::TakePerfect(int32_t number) {
 
 Routine GameManager::PerfectAnim(float delay) {
     co_await wait::realSeconds(delay);
-    // The flying coin's picture joins with the menus; its flight time is kept.
+    // A gold coin flies from the perfect banner to the coin counter, and pays on arrival.
+    HUD_Manager* h = hud();
+    GameObject* start = h ? h->Element("Game HUD", "perfectStart") : nullptr;
+    GameObject* end = h ? h->Element("Game HUD", "perfectEnd") : nullptr;
+    AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+    TemplateAsset* image = abm ? abm->Load_GameObject_FromBundle("Image", "game") : nullptr;
+    Ref<GameObject> coin;
+    Vec2 from{0, 0};
+    if (start && end && image) {
+        coin = Templates::instantiate(image, {0, 0, 0}, {0, 0, 0}, end);
+        if (GameObject* c = coin.get()) {
+            c->setLayer(kUiLayer);
+            c->transform().setLocalScale({0.5f, 0.5f, 1});
+            const Rect a = start->getComponent<UiRect>()->rect();
+            const Rect b = end->getComponent<UiRect>()->rect();
+            from = {a.x + a.w / 2 - (b.x + b.w / 2), a.y + a.h / 2 - (b.y + b.h / 2)};
+            if (UiRect* r = c->getComponent<UiRect>()) {
+                r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
+                r->anchoredPosition = from;
+            }
+            if (UiImage* img = c->getComponent<UiImage>()) {
+                img->color = kPerfectCoinColor;  // the achievements' gold coin sprite
+                img->shape = UiImage::Shape::Circle;
+            }
+            for (UiText* t : c->getComponentsInChildren<UiText>(true))
+                t->text.clear();
+        }
+    }
     for (float progress = 0; progress < 1;) {
         co_await wait::nextFrame();
-        progress += kPerfectFlightRate * Time::deltaTime();
+        progress = std::min(1.0f, progress + kPerfectFlightRate * Time::deltaTime());
+        if (GameObject* c = coin.get())
+            if (UiRect* r = c->getComponent<UiRect>())
+                r->anchoredPosition = from * (1 - progress);
     }
     TakeCoin(1);
     if (SoundManager* s = SoundManager::instance.get())
         s->PlaySound("HudCoinWin", 1, 0);
+    if (GameObject* c = coin.get())
+        GameObject::destroy(c);
 }
 
 void GameManager::TakeCoin(int32_t value) {

@@ -165,6 +165,8 @@ public:
     static constexpr float kFallMargin = 0.5f;
     static constexpr float kPerfectStagger = 0.15f;  // seconds of real time
     static constexpr float kPerfectFlightRate = 3;
+    static constexpr int kUiLayer = 5;
+    static constexpr platform::Color kPerfectCoinColor{1, 0.82f, 0.23f, 1};
     static constexpr const char* kWeeklyRecordingFile = "weekly_run.json";
     static constexpr float kStableTolerance =
         0.2f;  // the runner is stable this close to the front line

@@ -2,6 +2,8 @@
 #include "boot/AssetBundle_Manager.h"
 #include "level/Coin.h"
 #include "level/CoinContainer.h"
+#include "platform/UiRect.h"
+#include "ui/HUD_Manager.h"
 #include "platform/Template.h"
 
 using namespace tobrin;
@@ -29,7 +31,16 @@ TEST_F(PerfectTest, APerfectGroupOfTenPaysTenOnPickUpAndTenMoreThroughTheFlyingC
         if (Coin* c = group->child(i)->getComponent<Coin>())
             c->Pickup();
     EXPECT_EQ(gm()->stats.coinsPicked, before + 10) << "on pick-up";
-    engine->run(30);
+    engine->run(2);
+    // The first bonus coin is on its way from the banner to the coin counter.
+    GameObject* end = HUD_Manager::instance->Element("Game HUD", "perfectEnd");
+    ASSERT_TRUE(end);
+    ASSERT_GE(end->childCount(), 1u);
+    const platform::Rect flying = end->child(0)->getComponent<platform::UiRect>()->rect();
+    const platform::Rect counter = end->getComponent<platform::UiRect>()->rect();
+    EXPECT_GT(flying.w, 0);
+    EXPECT_GT(flying.x - counter.x, 100) << "still far from the counter";
+    engine->run(28);
     EXPECT_GT(gm()->stats.coinsPicked, before + 10) << "the first flying coins have landed";
     EXPECT_LT(gm()->stats.coinsPicked, before + 20) << "the last leave 1.35 s after the first";
     engine->run(120);
