@@ -26,8 +26,10 @@ void DailyRewardManager::CallTakeGem() {
 }
 
 Routine DailyRewardManager::TakenGem() {
+    // The count does not wait for the server's answer (it would make the gems' removal depend
+    // on the network); the time is refreshed for the next renewal.
     if (FirebaseManager* fm = FirebaseManager::instance.get())
-        co_await fm->GetTimeStamp();
+        fm->startRoutine(fm->GetTimeStamp());
     DataManager* data = DataManager::instance.get();
     if (!data)
         co_return;

@@ -9,6 +9,7 @@ namespace tobrin {
 
 // Daily rewards. For now only the gem allowance: at most five gems picked up per period of
 // `dailyGemDropTimeStampMargin` seconds of server time; the daily gifts and videos come later.
+// Without a known server time no period renews.
 class DailyRewardManager : public platform::Component {
 public:
     PLATFORM_COMPONENT(DailyRewardManager, platform::Component)

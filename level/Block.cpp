@@ -225,15 +225,16 @@ Routine Block::GenerateGemsIE() {
     if (!gm || gemsRatio <= 0 || distance() < gm->minGemSpawnMeters ||
         distance() <= gm->nextGemSpawn)
         co_return;
-    // The server's time decides whether a new gem allowance has begun.
+    // The server's time decides whether a new gem allowance has begun. Its answer takes as
+    // long as the network does, so the gems wait one frame on the last known time and the
+    // answer serves the next block: a seed and a recording place the same gems on any network.
     if (FirebaseManager* fm = FirebaseManager::instance.get())
-        co_await fm->GetTimeStamp();
-    else
-        co_await wait::nextFrame();
+        fm->startRoutine(fm->GetTimeStamp());
+    co_await wait::nextFrame();
     gm = game();
     if (DailyRewardManager* daily = DailyRewardManager::instance.get())
-        daily->RenewGemAllowance(
-            FirebaseManager::instance ? FirebaseManager::instance->presentTimeStamp : 0);
+        if (FirebaseManager* fm = FirebaseManager::instance.get(); fm && fm->presentTimeStamp > 0)
+            daily->RenewGemAllowance(fm->presentTimeStamp);
     DataManager* data = DataManager::instance.get();
     const int32_t gemsTaken = data ? data->firebaseDailyRewardData.gemsTaken : 0;
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
