@@ -1,6 +1,7 @@
 #include "boot/GameApp.h"
 
 #include "boot/Bot.h"
+#include "platform/InputOverride.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -238,7 +239,14 @@ int GameApp::main(int argc, char** argv) {
     // The bot presses scripted keys; the window still shows the run.
     auto script = std::make_unique<InputScript>();
     InputScript* botKeys = script.get();
-    Input input(window && !opt.bot ? window->createInput() : std::move(script));
+    std::unique_ptr<InputSource> source;
+    if (!window)
+        source = std::move(script);
+    else if (opt.bot)
+        source = std::make_unique<InputOverride>(window->createInput(), std::move(script));
+    else
+        source = window->createInput();
+    Input input(std::move(source));
     std::optional<Bot> bot;
     if (opt.bot)
         bot.emplace(*botKeys);

@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "platform/Input.h"
+#include "platform/InputOverride.h"
 #include "platform/InputScript.h"
 
 using namespace platform;
@@ -147,6 +148,28 @@ TEST(InputWithoutSystem, ReadsAsNothing) {
     EXPECT_EQ(Input::touchCount(), 0);
     EXPECT_FALSE(Input::getKey(Key::Space));
     EXPECT_EQ(Input::acceleration(), (Vec3{}));
+}
+
+TEST(InputOverrideTest, TheDeviceIsStillReadButTheScriptPlays) {
+    // A device that counts its reads and always holds Escape.
+    struct Device final : InputSource {
+        int* reads;
+        explicit Device(int* r) : reads(r) {}
+        void poll(InputState& state) override {
+            ++*reads;
+            state.held.push_back(Key::Escape);
+            state.pressed.push_back(Key::Escape);
+        }
+    };
+    int reads = 0;
+    auto script = std::make_unique<InputScript>();
+    InputScript* keys = script.get();
+    InputOverride mixed(std::make_unique<Device>(&reads), std::move(script));
+    keys->press(Key::N);
+    InputState state;
+    mixed.poll(state);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(state.held, std::vector<Key>{Key::N});
 }
 
 }  // namespace
