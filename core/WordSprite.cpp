@@ -56,11 +56,12 @@ void WordSprite::update() {
     Vec3 p = transform().position();
     p.y += rise * dt;
     transform().setPosition(p);
-    const float alpha = t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
-    for (Renderer* r : gameObject()->getComponentsInChildren<Renderer>())
-        r->color.a = std::clamp(alpha, 0.0f, 1.0f);
-    for (TextRenderer* t : gameObject()->getComponentsInChildren<TextRenderer>())
-        t->outline.a = std::clamp(alpha, 0.0f, 1.0f);
+    const float alpha = std::clamp(t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f, 0.0f, 1.0f);
+    for (Renderer* r : gameObject()->getComponentsInChildren<Renderer>()) {
+        r->color.a = alpha;
+        if (r->is<TextRenderer>())
+            static_cast<TextRenderer*>(r)->outline.a = alpha;
+    }
 }
 
 void WordSprite::registerType() {

@@ -139,10 +139,10 @@ bool HordeInfo::GetChance(SpecialType special) {
     return false;
 }
 
-TemplateAsset* HordeInfo::GetSpecial(SpecialType spec) const {
+TemplateAsset* HordeInfo::GetSpecial(SpecialType kind) const {
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
     for (const Special& s : specialZombies)
-        if (s.type == spec)
+        if (s.type == kind)
             return abm ? abm->Load_GameObject_FromBundle(s.templateName, "scene") : nullptr;
     return nullptr;
 }

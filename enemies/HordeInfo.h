@@ -6,7 +6,6 @@
 
 #include "core/HordeZombie.h"
 #include "enemies/SpecialChance.h"
-#include "enemies/SpecialType.h"
 #include "platform/Assets.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -55,7 +54,7 @@ public:
     bool CanSpawn() const { return canSpawn; }
     bool GetChance(SpecialType special);
     // The template of a special kind; nullptr when the horde has none.
-    platform::TemplateAsset* GetSpecial(SpecialType spec) const;
+    platform::TemplateAsset* GetSpecial(SpecialType kind) const;
     // The ordinary zombie's template.
     platform::TemplateAsset* ZombieTemplate() const;
     // Starts the chance counters' timers for a run.

@@ -1,7 +1,7 @@
 #pragma once
 #include <nlohmann/json_fwd.hpp>
 
-#include "enemies/SpecialType.h"
+#include "enemies/ZombieSpecial.h"
 
 namespace tobrin {
 

@@ -180,7 +180,6 @@ void Zombie::ApplyGravity() {
     Rigidbody2D* rb = rb2D.get();
     if (!rb)
         return;
-    bool landed = false;
     if (canDetectGround) {
         const Vec3 c = groundCheck ? groundCheck->transform().position() : transform().position();
         grounded =
@@ -193,20 +192,19 @@ void Zombie::ApplyGravity() {
             } else {
                 rb->setVelocity({rb->velocity().x, 0});
             }
-            landed = true;
         }
     } else {
         grounded = false;
         prevGrounded = false;
     }
-    if (!landed) {
+    if (!grounded) {
         velocityV +=
             static_cast<float>(Time::deltaTime()) * (Physics2D::gravity().y - rb->velocity().y);
         velocityV = std::clamp(velocityV, -kVelocityVLimit, kVelocityVLimit);
     }
     if (Animator* a = anim.get())
         a->setBool("Run", rb->velocity().x < -0.1f);
-    rb->setVelocity({rb->velocity().x, landed ? rb->velocity().y : velocityV});
+    rb->setVelocity({rb->velocity().x, velocityV});  // 0 on the ground
     rbX = rb->velocity().x;
     prevGrounded = grounded;
 }

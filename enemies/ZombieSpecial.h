@@ -1,10 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "enemies/SpecialType.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider2D.h"
@@ -23,7 +23,15 @@ class ZombieSpecial : public platform::Component {
 public:
     PLATFORM_COMPONENT(ZombieSpecial, platform::Component)
 
-    using SpecialType = tobrin::SpecialType;
+    // The kinds, numbered as the blocks and the save data name them.
+    enum class SpecialType : int32_t {
+        Bomb = 0,
+        McFly = 1,
+        Rocket = 2,
+        Poppins = 3,
+        Bat = 4,
+        Fish = 5
+    };
 
     // Its kind (the engine's component `type()` takes the plain name).
     SpecialType specialType = SpecialType::Bomb;
@@ -87,5 +95,7 @@ private:
 
     nlohmann::json pending_;
 };
+
+using SpecialType = ZombieSpecial::SpecialType;
 
 }  // namespace tobrin

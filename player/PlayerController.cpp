@@ -9,6 +9,7 @@
 #include "core/GameManager.h"
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
+#include "enemies/EnemyHit.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
 #include "haptics/OWOTCPClient.h"
@@ -314,15 +315,9 @@ void PlayerController::TRexAttack() {
     const Vec3 p = transform().position();
     Physics2D::overlapBoxAll({p.x + enemyTRexDetectOffset.x, p.y + enemyTRexDetectOffset.y},
                              enemyTRexDetectArea, 0, gm->enemyLayer, detectedEnemyB);
-    for (Collider2D* c : detectedEnemyB) {
-        GameObject* g = c->gameObject();
-        if (Zombie* z = g->getComponentInParent<Zombie>()) {
-            if (!z->beenKilled)
-                startRoutine(KillDelay(z->gameObject()));
-        } else if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); s && !s->dead) {
-            startRoutine(KillDelay(s->gameObject()));
-        }
-    }
+    for (Collider2D* c : detectedEnemyB)
+        if (const EnemyHit hit = EnemyHit::Of(c->gameObject()); hit.Alive())
+            startRoutine(KillDelay(hit.Object()));
 }
 
 Routine PlayerController::KillDelay(Ref<GameObject> target) {
@@ -330,25 +325,12 @@ Routine PlayerController::KillDelay(Ref<GameObject> target) {
     canAttack = false;
     AnimatorSetTrigger("Attack");
     co_await wait::realSeconds(0.1f);
-    auto tRexKill = [this] {
+    EnemyHit::Of(target.get()).Kill("CHOMP", [this] {
         for (const char* a : {"Doctor Hammond", "Extinction", "Jurassic Power"})
             AchievementsManager::Increment(a);
         if (GameManager* gm = run())
             gm->stats.tRexKills += 1;
-    };
-    if (GameObject* t = target.get()) {
-        if (Zombie* z = t->getComponent<Zombie>()) {
-            if (!z->beenKilled) {
-                tRexKill();
-                z->InstanceImpactSprite("CHOMP");
-                z->Kill();
-            }
-        } else if (ZombieSpecial* s = t->getComponent<ZombieSpecial>(); s && !s->dead) {
-            tRexKill();
-            s->InstanceImpactSprite("CHOMP", true);
-            s->Kill();
-        }
-    }
+    });
     canAttack = true;
 }
 

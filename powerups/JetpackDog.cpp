@@ -5,8 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
-#include "enemies/Zombie.h"
-#include "enemies/ZombieSpecial.h"
+#include "enemies/EnemyHit.h"
 #include "platform/Collider2D.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -21,13 +20,6 @@ namespace tobrin {
 using namespace platform;
 
 namespace {
-
-bool taggedZombie(const GameObject* g) {
-    for (; g; g = g->parent())
-        if (g->compareTag("Zombie"))
-            return true;
-    return false;
-}
 
 float moveTowards(float current, float target, float maxDelta) {
     if (std::abs(target - current) <= maxDelta)
@@ -169,17 +161,12 @@ void JetpackDog::EnemyDetect() {
     const float a = d->transform().eulerAngles().z * kDegToRad;
     const RaycastHit2D ray =
         Physics2D::raycast({from.x, from.y}, {std::cos(a), std::sin(a)}, range, enemyLayer);
-    if (!ray || !taggedZombie(ray.collider->gameObject())) {
+    if (!ray || !EnemyHit::Tagged(ray.collider->gameObject())) {
         hit = false;
         return;
     }
-    GameObject* g = ray.collider->gameObject();
-    if (Zombie* z = g->getComponentInParent<Zombie>()) {
-        if (z->beenKilled)
-            return;
-    } else if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); !s || s->dead) {
+    if (!EnemyHit::Of(ray.collider->gameObject()).Alive())
         return;
-    }
     hit = true;
     if (shootTimer == 0) {
         SetTrigger("Attack");

@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/Shake.h"
 #include "economy/AchievementsManager.h"
+#include "enemies/EnemyHit.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
 #include "platform/Collider2D.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr const char* kSmokePath = "Effects/Smoke A";
 constexpr float kPitchMargin = 0.1f;
-
-bool taggedZombie(const GameObject* g) {
-    for (; g; g = g->parent())
-        if (g->compareTag("Zombie"))
-            return true;
-    return false;
-}
 
 Vec2 flat(Vec3 v) {
     return {v.x, v.y};
@@ -71,22 +65,7 @@ void Projectile::Movement_Direct() {
 }
 
 bool Projectile::KillZombieOf(Collider2D* collider, const std::string& word) {
-    GameObject* g = collider->gameObject();
-    if (Zombie* z = g->getComponentInParent<Zombie>()) {
-        if (z->beenKilled)
-            return false;
-        GainKill();
-        z->Kill();
-        z->InstanceImpactSprite(word.empty() ? Zombie::GetOnomatopeya() : word);
-        return true;
-    }
-    if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); s && !s->dead) {
-        GainKill();
-        s->Kill();
-        s->InstanceImpactSprite(word.empty() ? ZombieSpecial::GetOnomatopeya() : word, true);
-        return true;
-    }
-    return false;
+    return EnemyHit::Of(collider->gameObject()).Kill(word, [this] { GainKill(); });
 }
 
 void Projectile::DetectDetonation() {
@@ -97,7 +76,7 @@ void Projectile::DetectDetonation() {
         Physics2D::overlapBox(centre, info.overlap, angle, info.detonationLayers) != nullptr;
     for (Collider2D* c :
          Physics2D::overlapBoxAll(centre, info.overlap, angle, info.attackableLayers))
-        if (taggedZombie(c->gameObject()))
+        if (EnemyHit::Tagged(c->gameObject()))
             KillZombieOf(c, onomatopeya);
     if (!hitDetonator)
         return;

@@ -3,8 +3,7 @@
 #include "audio/SoundManager.h"
 #include "core/GameManager.h"
 #include "economy/AchievementsManager.h"
-#include "enemies/Zombie.h"
-#include "enemies/ZombieSpecial.h"
+#include "enemies/EnemyHit.h"
 #include "platform/Engine.h"
 #include "platform/Physics2D.h"
 #include "platform/Template.h"
@@ -14,16 +13,7 @@
 namespace tobrin {
 using namespace platform;
 
-namespace {
-
-bool liveZombie(const GameObject* g) {
-    if (Zombie* z = g->getComponentInParent<Zombie>())
-        return !z->beenKilled;
-    ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>();
-    return s && !s->dead;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void SamuraiDog::registerType() {
     ComponentRegistry::add<SamuraiDog>("SamuraiDog");
@@ -78,7 +68,7 @@ void SamuraiDog::Update_Follower() {
         return;
     if (PlayerController* r = tobrin.get(); r && r->pushing)
         return;
-    if (!liveZombie(ray.collider->gameObject()))
+    if (!EnemyHit::Of(ray.collider->gameObject()).Alive())
         return;
     startRoutine(Attack());
 }
@@ -98,22 +88,7 @@ Routine SamuraiDog::Attack() {
 }
 
 bool SamuraiDog::Slash(Collider2D* collider) {
-    GameObject* g = collider->gameObject();
-    if (Zombie* z = g->getComponentInParent<Zombie>()) {
-        if (z->beenKilled)
-            return false;
-        GainKill();
-        z->Kill();
-        z->InstanceImpactSprite(onomatopeya);
-        return true;
-    }
-    if (ZombieSpecial* s = g->getComponentInParent<ZombieSpecial>(); s && !s->dead) {
-        GainKill();
-        s->Kill();
-        s->InstanceImpactSprite(onomatopeya, true);
-        return true;
-    }
-    return false;
+    return EnemyHit::Of(collider->gameObject()).Kill(onomatopeya, [this] { GainKill(); });
 }
 
 void SamuraiDog::StartPush() {

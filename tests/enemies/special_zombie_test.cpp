@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "SpecialFixture.h"
+#include "../core/TemplatePicture.h"
+#include "EnemyFixture.h"
 #include "core/GameScene.h"
 #include "platform/Camera.h"
 #include "platform/Random.h"
@@ -276,42 +277,10 @@ TEST_F(SpecialZombieTest, ABlastOnLandingThrowsTheRunnerUnlessADestroyerOrImmort
 
 // A picture of the special zombies on a floor, for a look at how they read on screen.
 TEST(SpecialPictures, WritesTheSpecialZombies) {
-    const char* folder = std::getenv("TOBRIN_HUD_SHOTS");
-    if (!folder)
-        GTEST_SKIP() << "set TOBRIN_HUD_SHOTS to write the picture";
-    auto window = platform::SdlWindow::open("Tobrin specials", 1280, 720);
-    if (!window)
-        GTEST_SKIP() << "no window";
-    platform::Log::setQuiet(true);
-    platform::Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-    platform::Engine engine;
-    engine.scenes().createScene("Pictures");
-    GameScene::registerComponentTypes();
-    platform::BundleStore bundles(platform::Paths::bundleFolder());
-    engine.addSystem(&bundles);
-    engine.addSystem(window.get());
-    platform::Bundle* scene = bundles.openNow("scene");
-    ASSERT_TRUE(scene);
-    GameObject* camera = GameObject::create("Camera");
-    camera->transform().setPosition({8, 4.5f, -10});
-    camera->addComponent<platform::Camera>()->orthographicSize = 6;
-    GameObject* floor = GameObject::create("Floor");
-    floor->transform().setPosition({8, -0.5f, 0});
-    floor->addComponent<platform::ShapeRenderer>()->size = {40, 1};
-    floor->getComponent<platform::ShapeRenderer>()->color = {0.35f, 0.3f, 0.28f, 1};
-    const std::pair<const char*, platform::Vec3> figures[] = {{"Bat Zombies", {-4, 4, 0}},
-                                                              {"Bomb Zombie", {6, 4, 0}},
-                                                              {"Poppins Zombie", {12, 4, 0}},
-                                                              {"Balloon", {17, 3, 0}}};
-    for (const auto& [name, at] : figures) {
-        platform::TemplateAsset* t = scene->load<platform::TemplateAsset>(name);
-        ASSERT_TRUE(t) << name;
-        GameObject* g = platform::Templates::instantiate(t, at, {0, 0, 0});
-        if (platform::Rigidbody2D* b = g->getComponent<platform::Rigidbody2D>())
-            b->setSimulated(false);
-    }
-    engine.run(2);
-    window->requestScreenshot(std::string(folder) + "/special-zombies.png");
-    engine.frame();
-    EXPECT_TRUE(window->screenshotWritten());
+    WriteTemplatePicture("Tobrin specials", {8, 4.5f, -10}, 6,
+                         {{"Bat Zombies", {-4, 4, 0}},
+                          {"Bomb Zombie", {6, 4, 0}},
+                          {"Poppins Zombie", {12, 4, 0}},
+                          {"Balloon", {17, 3, 0}}},
+                         2, "special-zombies.png");
 }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "../enemies/SpecialFixture.h"
+#include "../enemies/EnemyFixture.h"
 #include "core/DeadZone.h"
 #include "platform/Renderer.h"
 #include "player/TobrinFollower.h"

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "../enemies/SpecialFixture.h"
+#include "../core/TemplatePicture.h"
+#include "../enemies/EnemyFixture.h"
 #include "core/GameScene.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/Zombie.h"
@@ -244,46 +245,16 @@ TEST_F(PetTest, DismissedPetsLeaveTheRunsListAndTheJetpackSmokeBehind) {
 }
 
 TEST(PetPictures, WritesThePetsAndTheRocket) {
-    const char* folder = std::getenv("TOBRIN_HUD_SHOTS");
-    if (!folder)
-        GTEST_SKIP() << "set TOBRIN_HUD_SHOTS to write the picture";
-    auto window = platform::SdlWindow::open("Tobrin pets", 1280, 720);
-    if (!window)
-        GTEST_SKIP() << "no window";
-    platform::Log::setQuiet(true);
-    platform::Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-    platform::Engine engine;
-    engine.scenes().createScene("Pictures");
-    GameScene::registerComponentTypes();
-    platform::BundleStore bundles(platform::Paths::bundleFolder());
-    engine.addSystem(&bundles);
-    engine.addSystem(window.get());
-    platform::Bundle* scene = bundles.openNow("scene");
-    ASSERT_TRUE(scene);
-    GameObject* camera = GameObject::create("Camera");
-    camera->transform().setPosition({4, 2.5f, -10});
-    camera->addComponent<platform::Camera>()->orthographicSize = 3.5f;
-    GameObject* floor = GameObject::create("Floor");
-    floor->transform().setPosition({4, -0.5f, 0});
-    floor->addComponent<platform::ShapeRenderer>()->size = {40, 1};
-    floor->getComponent<platform::ShapeRenderer>()->color = {0.35f, 0.3f, 0.28f, 1};
-    const std::pair<const char*, Vec3> figures[] = {{"Samurai Dog", {0, 0, 0}},
-                                                    {"Jetpack Dog", {4, 3, 0}},
-                                                    {"Rocket", {7, 4.5f, 0}},
-                                                    {"Rocket Explosion", {9, 1, 0}}};
-    for (const auto& [name, at] : figures) {
-        platform::TemplateAsset* t = scene->load<platform::TemplateAsset>(name);
-        ASSERT_TRUE(t) << name;
-        GameObject* g = platform::Templates::instantiate(t, at, {0, 0, 0});
-        if (platform::Rigidbody2D* b = g->getComponent<platform::Rigidbody2D>())
-            b->setSimulated(false);
-        if (AutoDestroy* a = g->getComponent<AutoDestroy>())
-            a->setEnabled(false);
-        if (Projectile* p = g->getComponent<Projectile>())
-            p->setEnabled(false);  // held in the picture
-    }
-    engine.run(20);  // the pets pop in
-    window->requestScreenshot(std::string(folder) + "/pets.png");
-    engine.frame();
-    EXPECT_TRUE(window->screenshotWritten());
+    WriteTemplatePicture("Tobrin pets", {4, 2.5f, -10}, 3.5f,
+                         {{"Samurai Dog", {0, 0, 0}},
+                          {"Jetpack Dog", {4, 3, 0}},
+                          {"Rocket", {7, 4.5f, 0}},
+                          {"Rocket Explosion", {9, 1, 0}}},
+                         20,  // the pets pop in
+                         "pets.png", [](GameObject* g) {
+                             if (AutoDestroy* a = g->getComponent<AutoDestroy>())
+                                 a->setEnabled(false);
+                             if (Projectile* p = g->getComponent<Projectile>())
+                                 p->setEnabled(false);  // held in the picture
+                         });
 }
