@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
+#include "platform/JsonRead.h"
 #include "platform/Paths.h"
 
 namespace tobrin {
@@ -28,7 +29,7 @@ std::string InputRecording::toText() const {
 }
 
 std::optional<InputRecording> InputRecording::parse(const std::string& text, std::string& error) {
-    const auto j = nlohmann::json::parse(text, nullptr, false);
+    const auto j = platform::parseJson(text);
     if (j.is_discarded() || !j.is_object()) {
         error = "not a JSON object";
         return std::nullopt;

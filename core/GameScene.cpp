@@ -23,6 +23,7 @@
 #include "level/GameItem.h"
 #include "level/Obstacle.h"
 #include "platform/AnimatorController.h"
+#include "platform/JsonRead.h"
 #include "platform/Layers.h"
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
@@ -90,9 +91,9 @@ void GameScene::registerScene() {
             return;
         }
         if (TextAsset* layers = bundle->load<TextAsset>("Layers"))
-            Layers::load(nlohmann::json::parse(layers->text, nullptr, false));
+            Layers::load(platform::parseJson(layers->text));
         if (TextAsset* controllers = bundle->load<TextAsset>("AnimatorControllers")) {
-            const auto list = nlohmann::json::parse(controllers->text, nullptr, false);
+            const auto list = platform::parseJson(controllers->text);
             if (list.is_array())
                 for (const auto& c : list)
                     if (auto parsed = AnimatorController::parse(c))

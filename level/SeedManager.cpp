@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Template.h"
@@ -29,7 +30,7 @@ void SeedManager::awake() {
         Log::error("SeedManager: no stream table \"" + streamTable_ + "\" in the scene bundle");
         return;
     }
-    ReadStreamTable(nlohmann::json::parse(text->text, nullptr, false));
+    ReadStreamTable(platform::parseJson(text->text));
 }
 
 void SeedManager::load(const nlohmann::json& d) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -13,10 +14,10 @@ using namespace platform;
 
 std::optional<std::string> WeeklySeedSetting::Read() {
     const std::string path = Paths::dataFolder() + "/" + kFileName;
-    const auto bytes = Files::readAll(path);
+    const auto bytes = Files::readAll(path, nullptr, kMaxFileBytes);
     if (!bytes)
         return std::nullopt;
-    const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    const auto doc = parseJson(*bytes, JsonLimits{kMaxFileBytes, 8});
     if (!doc.is_object() || !doc.contains(kKey)) {
         Log::warning(std::string("weekly run: no \"") + kKey + "\" in " + kFileName);
         return std::nullopt;

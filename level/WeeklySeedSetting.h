@@ -12,6 +12,7 @@ class WeeklySeedSetting {
 public:
     static constexpr const char* kFileName = "serverData.json";
     static constexpr const char* kKey = "weeklyRunSeed";
+    static constexpr size_t kMaxFileBytes = 64u << 10;
 
     // The published value as text, or nothing when the setting is absent.
     static std::optional<std::string> Read();

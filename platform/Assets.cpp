@@ -1,11 +1,12 @@
 #include "platform/Assets.h"
 
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 
 namespace platform {
 
 bool TemplateAsset::parse(const std::vector<uint8_t>& bytes) {
-    data = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    data = parseJson(bytes);
     if (data.is_discarded() || !data.is_object()) {
         Log::error("template is not a JSON object: " + name_);
         return false;

@@ -5,6 +5,7 @@
 
 #include "platform/DatabasePath.h"
 #include "platform/Files.h"
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -106,7 +107,7 @@ void AuthClient::post(const std::string& url, std::string body, bool form, Answe
         if (!res.transferred) {
             a.error = res.error;
         } else {
-            a.body = RestJson::parse(res.body, nullptr, false);
+            a.body = parseJson<RestJson>(res.body);
             if (res.ok() && !a.body.is_object()) {
                 a.error = "malformed answer";
                 a.body = RestJson();
@@ -304,8 +305,7 @@ RestPromise<AuthUser> AuthClient::restoreSession() {
         return promise;
     }
     auto bytes = sessionFile_.empty() ? std::nullopt : Files::readAll(sessionFile_);
-    RestJson stored =
-        bytes ? RestJson::parse(bytes->begin(), bytes->end(), nullptr, false) : RestJson();
+    RestJson stored = bytes ? parseJson<RestJson>(*bytes) : RestJson();
     const std::string refreshToken = stored.is_object() ? text(stored, "refreshToken") : "";
     const std::string uid = stored.is_object() ? text(stored, "uid") : "";
     if (refreshToken.empty() || !DatabasePath::isAccountId(uid)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -115,7 +116,7 @@ void DatabaseListener::open(const std::string& token) {
         if (!res.transferred) {
             dropped(res.error, false);
         } else if (res.status != 200) {
-            RestJson body = RestJson::parse(res.body, nullptr, false);
+            RestJson body = parseJson<RestJson>(res.body);
             std::string why =
                 body.is_object() && body.contains("error") && body["error"].is_string()
                     ? body["error"].get<std::string>()
@@ -184,7 +185,7 @@ bool DatabaseListener::dispatch(const std::string& event, const std::string& dat
     }
     if (event != "put" && event != "patch")
         return true;
-    RestJson message = RestJson::parse(data, nullptr, false);
+    RestJson message = parseJson<RestJson>(data);
     if (!message.is_object() || !message.contains("path") || !message["path"].is_string() ||
         !message.contains("data") || (event == "patch" && !message["data"].is_object())) {
         dropped("a malformed " + event + " event", false);

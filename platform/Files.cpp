@@ -37,20 +37,48 @@ bool Files::exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-std::optional<std::vector<uint8_t>> Files::readAll(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<std::vector<uint8_t>> Files::readAll(const std::string& path, std::string* error,
+                                                   size_t maxBytes) {
+    auto fail = [&](const std::string& why) -> std::optional<std::vector<uint8_t>> {
         if (error)
-            *error = errnoText("cannot open " + path);
+            *error = why;
         return std::nullopt;
+    };
+    // Non-blocking, so opening a FIFO does not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(errnoText("cannot open " + path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file: " + path);
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error)
-            *error = "cannot read " + path;
-        return std::nullopt;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
     }
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string why = errnoText("cannot read " + path);
+            ::close(fd);
+            return fail(why);
+        }
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+        }
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    ::close(fd);
     return data;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/RestClient.h"
 
+#include "platform/JsonRead.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -98,7 +99,7 @@ void RestClient::attempt(const std::string& method, const std::string& where, st
                 done(0, nullptr, res.error);
                 return;
             }
-            RestJson value = RestJson::parse(res.body.empty() ? "null" : res.body, nullptr, false);
+            RestJson value = parseJson<RestJson>(res.body.empty() ? "null" : res.body);
             if (res.ok()) {
                 if (value.is_discarded())
                     done(res.status, nullptr, "malformed answer");

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonRead.h"
+
 // The stored form of the player records: one JSON object per record, keys equal to the field
 // names in declaration order. Each record lists its fields once, as a tuple of `field(name,
 // &Record::member)` returned by its static `fields()`, and these helpers write and read them.
@@ -135,7 +137,7 @@ void fromJson(R& record, const Json& j) {
 // Parses JSON text into a record; false (record untouched) when the text is not a JSON object.
 template <class R>
 bool parse(R& record, const std::string& text) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = platform::parseJson<Json>(text);
     if (j.is_discarded() || !j.is_object())
         return false;
     fromJson(record, j);

@@ -222,8 +222,12 @@ TEST_F(RestClientTest, BadServersEndInTheFailurePath) {
     const std::string big(RestClient::kMaxAnswerBytes + 16, '7');
     CannedServer oversized("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) +
                            "\r\n\r\n" + big);
+    // 100,000 nested arrays: copying or writing such a value would overflow the stack.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    CannedServer nested("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(deep.size()) +
+                        "\r\n\r\n" + deep);
     const std::string bases[] = {"http://127.0.0.1:" + std::to_string(closed) + "/",
-                                 malformed.url(), oversized.url()};
+                                 malformed.url(), oversized.url(), nested.url()};
     for (const std::string& base : bases) {
         RestClient bad(http, base, nullptr);
         auto p = bad.getJson(DatabasePath::parse("serverData/weeklyRunSeed"));
