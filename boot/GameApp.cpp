@@ -21,6 +21,7 @@
 #include "platform/Camera.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
@@ -193,8 +194,12 @@ int GameApp::main(int argc, char** argv) {
         std::fputs(usage(), stdout);
         return 0;
     }
-    if (!opt.dataDir.empty())
-        Paths::setDataFolder(opt.dataDir);
+    // Held until the program ends, so that a second one never writes the same files.
+    std::optional<FolderLock> dataLock = GameBoot::OpenDataFolder(opt.dataDir, error);
+    if (!dataLock) {
+        std::fprintf(stderr, "tobrin: %s\n", error.c_str());
+        return 1;
+    }
     Log::openFile(Paths::dataFolder() + "/tobrin.log");
     Log::info("tobrin starting");
 

@@ -12,6 +12,8 @@
 #include "economy/DailyRewardManager.h"
 #include "platform/DisplayList.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
@@ -52,7 +54,34 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<AdvertManager>(engine, "AdvertManager");
     keep<AchievementsManager>(engine, "AchievementsManager");
     keep<DailyRewardManager>(engine, "DailyRewardManager");
+    // The settings are saved when the starting language is applied, on every start; until the
+    // localisation arrives this is that moment, so a first start leaves its settings file.
+    if (DataManager* data = DataManager::instance.get())
+        data->Local_Save();
     engine.scenes().loadScene(GameScene::kName);
+}
+
+std::optional<FolderLock> GameBoot::OpenDataFolder(const std::string& folder, std::string& error) {
+    if (!folder.empty())
+        Paths::setDataFolder(folder);
+    const std::string path = Paths::dataFolder();
+    std::string why;
+    bool inUse = false;
+    pid_t holder = 0;
+    std::optional<FolderLock> lock = FolderLock::acquire(path, &why, &inUse, &holder);
+    if (!lock) {
+        if (inUse) {
+            error = "the data folder " + path + " is in use by another running tobrin" +
+                    (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                    "; close it first, or start this one with --data-dir ANOTHER_FOLDER";
+            return std::nullopt;
+        }
+        Log::warning("the data folder cannot be held (" + why + "): saves may fail");
+        return FolderLock();
+    }
+    if (const int stale = Files::removeStaleTemporaries(path))
+        Log::info("removed " + std::to_string(stale) + " temporary file(s) of an interrupted save");
+    return lock;
 }
 
 GameBoot::~GameBoot() {
@@ -78,8 +107,12 @@ void GameBoot::printSummary(std::FILE* out) const {
     }
     if (group)
         std::fprintf(out, "  camera speed  %.2f u/s\n", group->velocityH);
-    if (data)
+    if (data) {
         std::fprintf(out, "  quality       %d\n", data->localData.qualitySettings);
+        const UserData& r = data->firebaseGameData;
+        std::fprintf(out, "  record        %d coins, %d gems, best %.1f m, %d runs\n", r.totalCoins,
+                     r.totalGems, r.totalDistance, r.stats.gamesPlayed);
+    }
 }
 
 }  // namespace tobrin

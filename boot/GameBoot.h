@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Bundle.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/PhysicsWorld.h"
 
 namespace tobrin {
@@ -17,6 +20,14 @@ public:
 
     // What the run did, for the headless summary.
     void printSummary(std::FILE* out) const;
+
+    // Makes `folder` (the default folder when empty) the data folder and holds it while the
+    // returned lock lives, then removes the temporary files a killed program left there.
+    // Nothing (and `error` says why) when another running program holds it: two programs
+    // writing one player's files would lose progress. When the hold cannot be taken for
+    // another reason the game still plays, with a warning.
+    static std::optional<platform::FolderLock> OpenDataFolder(const std::string& folder,
+                                                              std::string& error);
 
 private:
     platform::Engine& engine_;

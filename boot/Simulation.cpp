@@ -28,6 +28,7 @@
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/HUD_Manager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -134,6 +135,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     OWOTCPClient::sensationsAsked = 0;
     GameBoot boot(engine, bundles);
     Bot bot(keys);
+    // The saved record the run starts from; never part of what a replay must reproduce.
+    Result result;
+    if (DataManager* data = DataManager::instance.get())
+        result.record["start"] = data->firebaseGameData.toJson();
 
     std::vector<double> frameMs;
     std::vector<std::string> blocks;
@@ -230,7 +235,6 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         }
     }
 
-    Result result;
     GameManager* gm = GameManager::instance.get();
     const Stats stats = gm ? gm->stats : Stats();
     auto& d = result.deterministic;
@@ -267,6 +271,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["revives"] = revives;
     d["haptics"] = OWOTCPClient::sensationsAsked;
     d["saves"] = DataManager::instance ? DataManager::instance->gameSavesDone : 0;
+    if (DataManager* data = DataManager::instance.get())
+        result.record["end"] = data->firebaseGameData.toJson();
+    const HUD_Manager* hud = HUD_Manager::instance.get();
+    result.record["newRecord"] = ended && hud && hud->recordPanel;
     double sum = 0;
     for (double ms : frameMs)
         sum += ms;
@@ -295,8 +303,11 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
         return 2;
     }
     Options opt = *parsed;
-    if (!opt.dataDir.empty())
-        Paths::setDataFolder(opt.dataDir);
+    std::optional<FolderLock> dataLock = GameBoot::OpenDataFolder(opt.dataDir, error);
+    if (!dataLock) {
+        std::fprintf(stderr, "tobrin %s: %s\n", verify ? "verify" : "sim", error.c_str());
+        return 1;
+    }
     if (!opt.backendUrl.empty())
         FirebaseManager::settings().backendUrl = opt.backendUrl;
     Log::setQuiet(true);
@@ -332,6 +343,7 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
     nlohmann::ordered_json report;
     report["deterministic"] = r.deterministic;
     report["timing"] = r.timing;
+    report["record"] = r.record;
     const std::string text = report.dump(2) + "\n";
     if (!opt.report.empty()) {
         if (!Files::writeAtomic(opt.report, std::vector<uint8_t>(text.begin(), text.end()),

@@ -32,6 +32,9 @@ public:
     struct Result {
         nlohmann::ordered_json deterministic;  // same on every machine for a seed and input
         nlohmann::ordered_json timing;         // wall-clock cost per frame
+        // The saved game record at the start ("start") and the end ("end") of the run, and
+        // whether the game-over screen showed a new record: it depends on the data folder.
+        nlohmann::ordered_json record;
         InputRecording recording;
     };
 

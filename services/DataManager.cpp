@@ -28,8 +28,15 @@ std::string DataManager::pathOf(const std::string& file) const {
     return platform::Paths::dataFolder() + "/" + file;
 }
 
+bool DataManager::OfflineRecord() {
+    return FirebaseManager::IsOffline() || !backendKeepsGameRecord;
+}
+
 bool DataManager::saveRecord(const records::Json& json, const std::string& file) {
-    auto cipher = Rijndael::Encrypt(json.dump(), savefile::kKey);
+    // Text that is not valid UTF-8 (a typed name, a damaged field) is written with
+    // replacement characters rather than failing the save.
+    auto cipher = Rijndael::Encrypt(
+        json.dump(-1, ' ', false, records::Json::error_handler_t::replace), savefile::kKey);
     if (!cipher)
         return false;
     std::string error;
@@ -41,67 +48,116 @@ bool DataManager::saveRecord(const records::Json& json, const std::string& file)
 }
 
 template <class R>
-bool DataManager::loadRecord(R& into, const std::string& file) {
+DataManager::Loaded DataManager::loadRecord(R& into, const std::string& file) {
+    const std::string path = pathOf(file);
+    if (!platform::Files::present(path))
+        return Loaded::Missing;
     std::string error;
-    auto bytes = platform::Files::readAll(pathOf(file), &error);
+    auto bytes = platform::Files::readAll(path, &error, kMaxFileBytes);
     if (!bytes) {
         Log::error(error);
-        return false;
+        return Loaded::Unreadable;
     }
     const std::string text = Rijndael::Decrypt(*bytes, savefile::kKey);
     R loaded;
     if (!records::parse(loaded, text)) {
         Log::error(file + " holds no readable record");
-        return false;
+        return Loaded::Unreadable;
     }
     into.Set(loaded);
-    return true;
+    return Loaded::Read;
+}
+
+bool DataManager::keepAside(const std::string& file) {
+    std::string error;
+    if (auto kept = platform::Files::moveAside(pathOf(file), "bad", &error)) {
+        Log::warning("the unreadable " + file + " is kept as " + *kept);
+        return true;
+    }
+    Log::error(error);
+    return false;
 }
 
 void DataManager::Local_Save() {
     // Each file is replaced in one step: a failure leaves the previous file whole.
-    if (!saveRecord(localData.toJson(), fileName) ||
-        (FirebaseManager::IsOffline() && !saveRecord(firebaseGameData.toJson(), offlineFileName))) {
+    if (!saveRecord(localData.toJson(), fileName)) {
         Log::error("LOCAL SAVE ERROR");
         return;
+    }
+    if (OfflineRecord()) {
+        if (offlineFileHeld_) {
+            Log::error(offlineFileName + " could not be read nor kept aside: it is not replaced");
+            Log::error("LOCAL SAVE ERROR");
+            return;
+        }
+        if (!saveRecord(firebaseGameData.toJson(), offlineFileName)) {
+            Log::error("LOCAL SAVE ERROR");
+            return;
+        }
     }
     Log::info("LOCAL SAVE SUCCSESFUL");
 }
 
 void DataManager::Local_Load() {
-    if (platform::Files::exists(pathOf(fileName))) {
-        // An unreadable file leaves the defaults; the next save replaces it.
-        if (loadRecord(localData, fileName))
+    switch (loadRecord(localData, fileName)) {
+        case Loaded::Read:
             Log::info("LOCAL LOAD SUCCSESFUL");
-    } else {
-        AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
-        if (!bundles)
-            if (platform::GameObject* go = platform::GameObject::find("Asset Bundle Manager"))
-                bundles = go->getComponent<AssetBundle_Manager>();
-        if (bundles)
-            localData.qualitySettings = bundles->GetDeviceQuality();
-        else
-            Log::warning("no asset bundle manager: the quality level keeps its default");
-        Log::info("LOCAL PATH DOES NOT EXIST");
+            break;
+        case Loaded::Unreadable:
+            // The defaults stay; the next save writes a new file beside the kept one.
+            keepAside(fileName);
+            break;
+        case Loaded::Missing: {
+            AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+            if (!bundles)
+                if (platform::GameObject* go = platform::GameObject::find("Asset Bundle Manager"))
+                    bundles = go->getComponent<AssetBundle_Manager>();
+            if (bundles)
+                localData.qualitySettings = bundles->GetDeviceQuality();
+            else
+                Log::warning("no asset bundle manager: the quality level keeps its default");
+            Log::info("LOCAL PATH DOES NOT EXIST");
+            break;
+        }
     }
-    if (!FirebaseManager::IsOffline())
+    if (!OfflineRecord())
         return;
 
-    if (platform::Files::exists(pathOf(offlineFileName))) {
-        if (!loadRecord(firebaseGameData, offlineFileName))
+    switch (loadRecord(firebaseGameData, offlineFileName)) {
+        case Loaded::Read:
+            offlineFileHeld_ = false;
+            return;
+        case Loaded::Unreadable:
+            // The player's coins, skins and progress may still be recovered from the file: it
+            // is kept, and while it cannot be moved nothing overwrites it.
+            offlineFileHeld_ = !keepAside(offlineFileName);
             Log::error("LOCAL LOAD ERROR");
-        return;
+            return;
+        case Loaded::Missing:
+            break;
     }
     Log::info("LOCAL PATH DOES NOT EXIST");
+    offlineFileHeld_ = false;
     firebaseGameData.Set(defaultData);
     RepairGameRecord(firebaseGameData);
     Local_Save();
 }
 
 void DataManager::lateUpdate() {
+    SaveRequested();
+}
+
+void DataManager::onDestroy() {
+    // A save asked for after the last frame's saves (the end of a run in the last frame the
+    // program plays) is carried out before the program ends.
+    if (instance.get() == this)
+        SaveRequested();
+}
+
+void DataManager::SaveRequested() {
     if (saveGame) {
         ++gameSavesDone;
-        if (FirebaseManager::IsOffline())
+        if (OfflineRecord())
             Local_Save();
     }
     saveGame = saveSocial = saveDaily = false;

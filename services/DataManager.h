@@ -34,12 +34,21 @@ public:
     bool saveDaily = false;
     int gameSavesDone = 0;  // game-record saves carried out so far
 
+    // Until the backend sync is built the game record is kept in offline.dat in every mode, a
+    // backend address given or not; the sync sets this when the backend takes the record over.
+    static inline bool backendKeepsGameRecord = false;
+    // The game record is read from and written to offline.dat.
+    static bool OfflineRecord();
+    // Largest save file read: a record is a few kilobytes.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+
     void Call_Firebase_Save_Game() { saveGame = true; }
     void Call_Firebase_Save_DailyReward() { saveDaily = true; }
     // The saves asked for during the frame, last of all after-frame steps. In offline mode the
     // game record goes to the offline file; the backend writes arrive with the backend sync.
     void lateUpdate() override;
     int lateUpdateOrder() const override;
+    void onDestroy() override;
 
     void awake() override;
     void load(const nlohmann::json& data) override;
@@ -61,10 +70,16 @@ public:
     static void registerType();
 
 private:
+    void SaveRequested();
+    enum class Loaded { Missing, Read, Unreadable };
     std::string pathOf(const std::string& file) const;
     bool saveRecord(const records::Json& json, const std::string& file);
     template <class R>
-    bool loadRecord(R& into, const std::string& file);
+    Loaded loadRecord(R& into, const std::string& file);
+    // Keeps an unreadable file beside the new one; false when it could not be moved.
+    bool keepAside(const std::string& file);
+    // An unreadable offline file that could not be kept aside is never overwritten.
+    bool offlineFileHeld_ = false;
 };
 
 }  // namespace tobrin

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,26 @@ std::string hex(const std::string& s) {
 
 const fs::path kData = TOBRIN_TEST_DATA;
 
+// Files of this process cannot grow beyond `bytes` while it lives (writes fail with EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_ = SIG_DFL;
+};
+
 // A data folder of its own, the managers the save files lean on, and a way to start the
 // data manager as the game does (its creation reads the files).
 class LocalSaveTest : public ::testing::Test {
@@ -77,6 +98,7 @@ protected:
     }
     void TearDown() override {
         DataManager::SetDevice(DataManager::Device::Windows);
+        DataManager::backendKeepsGameRecord = false;
         engine.reset();
         platform::Log::setCapture(false);
         platform::Log::clearCaptured();
@@ -172,6 +194,7 @@ TEST(Rijndael, ArgumentErrorsAndFailuresAreLoggedNotThrown) {
 }
 
 TEST_F(LocalSaveTest, FirstStartTakesQualityFromTheDeviceClassAndWritesNothingYet) {
+    DataManager::backendKeepsGameRecord = true;  // the record is not kept in offline.dat
     DataManager* dm = startDataManager();
     EXPECT_EQ(dm->localData.qualitySettings, 2);
     EXPECT_TRUE(logged("LOCAL PATH DOES NOT EXIST"));
@@ -217,6 +240,7 @@ TEST_F(LocalSaveTest, OfflineModeWithoutAFileStartsFromTheRepairedDefaultRecordA
 }
 
 TEST_F(LocalSaveTest, OnlineModeNeverWritesTheOfflineFile) {
+    DataManager::backendKeepsGameRecord = true;
     DataManager* dm = startDataManager();
     dm->firebaseGameData.totalCoins = 5;
     dm->Local_Save();
@@ -293,15 +317,19 @@ TEST_F(LocalSaveTest, AFailedWriteLeavesThePreviousFileUntouched) {
     dm->localData.language = "English";
     dm->Local_Save();
     const std::string before = readText(settings());
-    fs::create_directory(folder / "data.dat.tmp");  // the replacement cannot be written
     dm->localData.language = "Français";
     platform::Log::clearCaptured();
-    dm->Local_Save();
+    {
+        // A disk that takes no more bytes, even for a privileged user.
+        FileSizeLimit full(8);
+        dm->Local_Save();
+    }
     EXPECT_TRUE(logged("[error] LOCAL SAVE ERROR"));
     EXPECT_FALSE(logged("LOCAL SAVE SUCCSESFUL"));
     EXPECT_EQ(readText(settings()), before);
     EXPECT_EQ(dm->localData.language, "Français") << "the live record is unchanged";
-    fs::remove(folder / "data.dat.tmp");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "no temporary file is left beside data.dat and offline.dat";
     dm->Local_Save();
     EXPECT_EQ(startDataManager()->localData.language, "Français");
 }
