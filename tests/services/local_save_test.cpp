@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
+#include "level/WeeklySeedSetting.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "services/Rijndael.h"
@@ -104,7 +108,7 @@ protected:
         platform::Log::clearCaptured();
         fs::remove_all(folder);
     }
-    DataManager* startDataManager() {
+    DataManager* startDataManager(const std::function<void(DataManager&)>& before = {}) {
         if (DataManager::instance)
             GameObject::destroy(DataManager::instance->gameObject());
         engine->frame();
@@ -112,6 +116,8 @@ protected:
         go->setActive(false);
         auto* dm = go->addComponent<DataManager>();
         dm->defaultData.activeIcon = "Avatar_Tobrin";
+        if (before)
+            before(*dm);
         go->setActive(true);  // wakes: the files are read here
         return dm;
     }
@@ -119,6 +125,14 @@ protected:
         return platform::Log::captured().find(text) != std::string::npos;
     }
     fs::path settings() const { return folder / "data.dat"; }
+    // The files kept aside as "<name>.bad-<time>".
+    std::vector<fs::path> keptAside(const std::string& name) const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(name + ".bad-", 0) == 0)
+                out.push_back(e.path());
+        return out;
+    }
     fs::path offline() const { return folder / "offline.dat"; }
 
     fs::path folder;
@@ -356,4 +370,160 @@ TEST_F(LocalSaveTest, KillingTheGameDuringSavesNeverLeavesAMissingOrUnreadableFi
         LocalData back;
         ASSERT_TRUE(records::parse(back, text)) << "round " << round;
     }
+}
+
+// A settings or offline file nested 150,000 arrays deep once overflowed the stack while the
+// record was copied, at every start until the file was deleted.
+TEST_F(LocalSaveTest, ADeeplyNestedFileIsRefusedAndKeptAside) {
+    const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+    const auto key = Rijndael::ascii(savefile::kKey), iv = Rijndael::ascii(savefile::kIv);
+    const std::vector<uint8_t> nested = Rijndael::EncryptStringToBytes(
+        R"({"language":"English","totalCoins":)" + deep + "}", key, iv);
+    firebase->offlineMode = true;
+    for (const fs::path& file : {settings(), offline()}) {
+        SCOPED_TRACE(file.filename().string());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeBytes(file, nested);
+        platform::Log::clearCaptured();
+        DataManager* dm = startDataManager();
+        EXPECT_TRUE(logged("holds no readable record"));
+        EXPECT_EQ(dm->localData.language, "");
+        EXPECT_EQ(dm->firebaseGameData.totalCoins, 0);
+        const auto kept = keptAside(file.filename().string());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readBytes(kept[0]), nested) << "the damaged file is kept as it was";
+        // The next start finds a readable file again.
+        dm->localData.language = "English";
+        dm->Local_Save();
+        platform::Log::clearCaptured();
+        EXPECT_EQ(startDataManager()->localData.language, "English");
+        EXPECT_FALSE(logged("[error]"));
+    }
+}
+
+// Text that is not UTF-8 (a typed name, bytes from a damaged source) once made the save throw.
+TEST_F(LocalSaveTest, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string readBack;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"stray continuation bytes",
+              "A\x80\xBF"
+              "B",
+              "A" + replacement + replacement + "B"},
+             {"cut-off sequence at the end", "Zo\xC3", "Zo" + replacement},
+             {"overlong encoding", "\xC0\xAF", replacement + replacement},
+             {"encoded surrogate", "x\xED\xA0\x80", "x" + replacement + replacement + replacement},
+         }) {
+        SCOPED_TRACE(c.what);
+        dm->localData.userEmail = c.text;
+        dm->firebaseGameData.username = c.text;
+        platform::Log::clearCaptured();
+        EXPECT_NO_THROW(dm->Local_Save());
+        EXPECT_TRUE(logged("LOCAL SAVE SUCCSESFUL"));
+        DataManager* again = startDataManager();
+        EXPECT_EQ(again->localData.userEmail, c.readBack);
+        EXPECT_EQ(again->firebaseGameData.username, c.readBack);
+        dm = again;
+    }
+}
+
+// A damaged offline.dat was silently replaced by an empty record at the next save.
+TEST_F(LocalSaveTest, ADamagedOfflineFileIsKeptBesideTheNewOne) {
+    firebase->offlineMode = true;
+    const std::vector<uint8_t> damaged = readBytes(kData / "offline_damaged.dat");
+    writeBytes(offline(), damaged);
+    DataManager* dm = startDataManager();
+    EXPECT_TRUE(logged("[error] LOCAL LOAD ERROR"));
+    const auto kept = keptAside("offline.dat");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(logged("the unreadable offline.dat is kept as " + kept[0].string()));
+    dm->firebaseGameData.totalCoins = 3;
+    dm->Local_Save();
+    EXPECT_EQ(readBytes(kept[0]), damaged) << "the save did not touch the kept file";
+    EXPECT_EQ(startDataManager()->firebaseGameData.totalCoins, 3);
+    EXPECT_EQ(keptAside("offline.dat").size(), 1u);
+}
+
+TEST_F(LocalSaveTest, AnUnreadableOfflineFileThatCannotBeKeptAsideIsNeverReplaced) {
+    firebase->offlineMode = true;
+    // A name so long that no longer name for the kept copy is allowed.
+    const std::string name = std::string(240, 'o') + ".dat";
+    const std::vector<uint8_t> damaged = readBytes(kData / "offline_damaged.dat");
+    writeBytes(folder / name, damaged);
+    DataManager* dm = startDataManager([&](DataManager& d) { d.offlineFileName = name; });
+    EXPECT_TRUE(logged("LOCAL LOAD ERROR"));
+    platform::Log::clearCaptured();
+    dm->firebaseGameData.totalCoins = 3;
+    dm->Local_Save();
+    EXPECT_TRUE(logged("[error] LOCAL SAVE ERROR"));
+    EXPECT_EQ(readBytes(folder / name), damaged);
+    EXPECT_TRUE(fs::exists(settings())) << "the settings are still saved";
+}
+
+// A save file that is a link to a device, a pipe or a huge file once hung the start.
+TEST_F(LocalSaveTest, FilesThatAreNoSmallRegularFilesAreRefusedAtOnce) {
+    firebase->offlineMode = true;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+             {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+             {"huge file",
+              [](const fs::path& p) {
+                  std::ofstream(p).put('x');
+                  fs::resize_file(p, 3ull << 30);  // sparse: takes no disk space
+              }},
+             {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+         }) {
+        for (const fs::path& file : {settings(), offline()}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + file.filename().string());
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            c.make(file);
+            platform::Log::clearCaptured();
+            DataManager* dm = startDataManager();
+            EXPECT_TRUE(logged("[error]"));
+            EXPECT_EQ(keptAside(file.filename().string()).size(), 1u);
+            dm->localData.language = "English";
+            dm->firebaseGameData.totalCoins = 9;
+            dm->Local_Save();
+            DataManager* again = startDataManager();
+            EXPECT_EQ(again->localData.language, "English");
+            EXPECT_EQ(again->firebaseGameData.totalCoins, 9);
+        }
+    }
+}
+
+TEST_F(LocalSaveTest, TheWeeklySeedSettingIsReadOnlyFromASmallRegularFile) {
+    const fs::path file = folder / WeeklySeedSetting::kFileName;
+    std::ofstream(file) << R"({"weeklyRunSeed": 4242})";
+    EXPECT_EQ(WeeklySeedSetting::Read(), "4242");
+    fs::remove(file);
+    fs::create_symlink("/dev/zero", file);
+    EXPECT_EQ(WeeklySeedSetting::Read(), std::nullopt);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(WeeklySeedSetting::Read(), std::nullopt);
+}
+
+TEST_F(LocalSaveTest, ChosenControlsAreSavedAndReadAtTheNextStart) {
+    DataManager* dm = startDataManager();
+    GameObject* runnerObject = GameObject::create("Runner");
+    runnerObject->setActive(false);
+    auto* runner = runnerObject->addComponent<PlayerController>();
+    runner->ControlsTypeModify(1);
+    runner->ControlsSideModify(1);
+    EXPECT_EQ(dm->localData.controlsType, 1);
+    DataManager* again = startDataManager();
+    EXPECT_EQ(again->localData.controlsType, 1);
+    EXPECT_EQ(again->localData.controlsSide, 1);
 }
