@@ -195,12 +195,11 @@ int GameApp::main(int argc, char** argv) {
         return 0;
     }
     // Held until the program ends, so that a second one never writes the same files.
-    std::optional<FolderLock> dataLock = GameBoot::OpenDataFolder(opt.dataDir, error);
+    std::optional<FolderLock> dataLock = GameBoot::OpenDataFolder(opt.dataDir, "tobrin.log", error);
     if (!dataLock) {
         std::fprintf(stderr, "tobrin: %s\n", error.c_str());
         return 1;
     }
-    Log::openFile(Paths::dataFolder() + "/tobrin.log");
     Log::info("tobrin starting");
 
     if (!opt.backendUrl.empty())

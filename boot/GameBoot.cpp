@@ -61,7 +61,8 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     engine.scenes().loadScene(GameScene::kName);
 }
 
-std::optional<FolderLock> GameBoot::OpenDataFolder(const std::string& folder, std::string& error) {
+std::optional<FolderLock> GameBoot::OpenDataFolder(const std::string& folder,
+                                                   const std::string& logFile, std::string& error) {
     if (!folder.empty())
         Paths::setDataFolder(folder);
     const std::string path = Paths::dataFolder();
@@ -69,13 +70,16 @@ std::optional<FolderLock> GameBoot::OpenDataFolder(const std::string& folder, st
     bool inUse = false;
     pid_t holder = 0;
     std::optional<FolderLock> lock = FolderLock::acquire(path, &why, &inUse, &holder);
+    if (!lock && inUse) {
+        error = "the data folder " + path + " is in use by another running tobrin" +
+                (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                "; close it first, or start this one with --data-dir ANOTHER_FOLDER";
+        return std::nullopt;
+    }
+    // Opened only once the folder is ours, so that a refused program writes nothing there.
+    if (!logFile.empty())
+        Log::openFile(path + "/" + logFile);
     if (!lock) {
-        if (inUse) {
-            error = "the data folder " + path + " is in use by another running tobrin" +
-                    (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-                    "; close it first, or start this one with --data-dir ANOTHER_FOLDER";
-            return std::nullopt;
-        }
         Log::warning("the data folder cannot be held (" + why + "): saves may fail");
         return FolderLock();
     }

@@ -22,11 +22,12 @@ public:
     void printSummary(std::FILE* out) const;
 
     // Makes `folder` (the default folder when empty) the data folder and holds it while the
-    // returned lock lives, then removes the temporary files a killed program left there.
-    // Nothing (and `error` says why) when another running program holds it: two programs
-    // writing one player's files would lose progress. When the hold cannot be taken for
-    // another reason the game still plays, with a warning.
+    // returned lock lives, opens the log `logFile` there, then removes the temporary files a
+    // killed program left. Nothing (and `error` says why) when another running program holds
+    // it: two programs writing one player's files would lose progress. When the hold cannot
+    // be taken for another reason the game still plays, with a warning.
     static std::optional<platform::FolderLock> OpenDataFolder(const std::string& folder,
+                                                              const std::string& logFile,
                                                               std::string& error);
 
 private:

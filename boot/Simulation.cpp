@@ -303,15 +303,15 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
         return 2;
     }
     Options opt = *parsed;
-    std::optional<FolderLock> dataLock = GameBoot::OpenDataFolder(opt.dataDir, error);
+    Log::setQuiet(true);
+    std::optional<FolderLock> dataLock =
+        GameBoot::OpenDataFolder(opt.dataDir, "tobrin-sim.log", error);
     if (!dataLock) {
         std::fprintf(stderr, "tobrin %s: %s\n", verify ? "verify" : "sim", error.c_str());
         return 1;
     }
     if (!opt.backendUrl.empty())
         FirebaseManager::settings().backendUrl = opt.backendUrl;
-    Log::setQuiet(true);
-    Log::openFile(Paths::dataFolder() + "/tobrin-sim.log");
 
     std::optional<InputRecording> replay;
     if (!opt.replay.empty()) {

@@ -146,6 +146,9 @@ TEST_F(SaveTest, ARunsCoinsBestDistanceAndStatisticsAreThereAtTheNextStart) {
 TEST_F(SaveTest, KillingTheNextRunAtAnyMomentKeepsTheSavedRecord) {
     const auto first = botRun(31, "first");
     nlohmann::json saved = first["record"]["end"];
+    // Left by saves killed in earlier versions (a fixed name) and in this one.
+    for (const char* name : {"data.dat.tmp", "offline.dat.tmp-99-0-ab"})
+        std::ofstream(data / name) << "half a save";
     const uint32_t seed = static_cast<uint32_t>(std::random_device{}());
     platform::Random random(static_cast<int32_t>(seed));
     for (int round = 0; round < 4; ++round) {
