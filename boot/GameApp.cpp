@@ -77,8 +77,7 @@ const char* GameApp::usage() {
            "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
            "                  (default port 54010)\n"
            "  --seed S        seed of the shared generator (32-bit signed)\n"
-           "  --data-dir DIR  per-user data folder: settings, game record, log (default:\n"
-           "                  $XDG_DATA_HOME/tobrin); one program at a time plays on it\n"
+           "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --help          this text\n";
 }
 

@@ -134,11 +134,14 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     DataManager::SetDevice(DataManager::Device::Windows);  // the keyboard player
     OWOTCPClient::sensationsAsked = 0;
     GameBoot boot(engine, bundles);
+    // The saved game record at the start and the end of the run. It depends on the data
+    // folder, so it is never part of what a replay must reproduce.
+    auto savedRecord = [] {
+        const DataManager* data = DataManager::instance.get();
+        return data ? data->firebaseGameData.toJson() : records::Json::object();
+    };
+    const records::Json startRecord = savedRecord();
     Bot bot(keys);
-    // The saved record the run starts from; never part of what a replay must reproduce.
-    Result result;
-    if (DataManager* data = DataManager::instance.get())
-        result.record["start"] = data->firebaseGameData.toJson();
 
     std::vector<double> frameMs;
     std::vector<std::string> blocks;
@@ -235,6 +238,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         }
     }
 
+    Result result;
     GameManager* gm = GameManager::instance.get();
     const Stats stats = gm ? gm->stats : Stats();
     auto& d = result.deterministic;
@@ -271,10 +275,6 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["revives"] = revives;
     d["haptics"] = OWOTCPClient::sensationsAsked;
     d["saves"] = DataManager::instance ? DataManager::instance->gameSavesDone : 0;
-    if (DataManager* data = DataManager::instance.get())
-        result.record["end"] = data->firebaseGameData.toJson();
-    const HUD_Manager* hud = HUD_Manager::instance.get();
-    result.record["newRecord"] = ended && hud && hud->recordPanel;
     double sum = 0;
     for (double ms : frameMs)
         sum += ms;
@@ -288,6 +288,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     result.recording.length = ended ? 0 : frames;
     if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
         result.recording.frames = replay ? replay->frames : rec->inputFrameContainer.inputs;
+    result.record["start"] = startRecord;
+    result.record["end"] = savedRecord();
+    const HUD_Manager* hud = HUD_Manager::instance.get();
+    result.record["newRecord"] = hud && hud->recordPanel;  // set by the end of a run only
     engine.removeSystem(&input);
     engine.removeSystem(&bundles);
     engine.removeSystem(&display);
