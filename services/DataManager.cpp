@@ -60,8 +60,8 @@ DataManager::Loaded DataManager::loadRecord(R& into, const std::string& file) {
     }
     const std::string text = Rijndael::Decrypt(*bytes, savefile::kKey);
     R loaded;
-    if (!records::parse(loaded, text)) {
-        Log::error(file + " holds no readable record");
+    if (!records::parse(loaded, text, &error)) {
+        Log::error(file + " holds no readable record: " + (text.empty() ? "no text" : error));
         return Loaded::Unreadable;
     }
     into.Set(loaded);

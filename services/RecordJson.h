@@ -134,12 +134,18 @@ void fromJson(R& record, const Json& j) {
     });
 }
 
-// Parses JSON text into a record; false (record untouched) when the text is not a JSON object.
+// Parses JSON text into a record; false (record untouched, `error` saying why when given) when
+// the text is not a JSON object within the size and depth limits.
 template <class R>
-bool parse(R& record, const std::string& text) {
-    Json j = platform::parseJson<Json>(text);
-    if (j.is_discarded() || !j.is_object())
+bool parse(R& record, const std::string& text, std::string* error = nullptr) {
+    Json j = platform::parseJson<Json>(text, {}, error);
+    if (j.is_discarded())
         return false;
+    if (!j.is_object()) {
+        if (error)
+            *error = "not a JSON object";
+        return false;
+    }
     fromJson(record, j);
     return true;
 }

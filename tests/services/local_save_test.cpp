@@ -387,7 +387,7 @@ TEST_F(LocalSaveTest, ADeeplyNestedFileIsRefusedAndKeptAside) {
         writeBytes(file, nested);
         platform::Log::clearCaptured();
         DataManager* dm = startDataManager();
-        EXPECT_TRUE(logged("holds no readable record"));
+        EXPECT_TRUE(logged("holds no readable record: JSON nested deeper than 64"));
         EXPECT_EQ(dm->localData.language, "");
         EXPECT_EQ(dm->firebaseGameData.totalCoins, 0);
         const auto kept = keptAside(file.filename().string());
