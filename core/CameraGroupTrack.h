@@ -75,7 +75,7 @@ public:
     static constexpr float kHoverboardFactor = 1.75f;
     static constexpr float kCatchCrawl = 0.1f;   // speed share during the horde's catch
     static constexpr float kMaxHordeLag = 8.0f;  // units behind the back point
-    static constexpr float kLeadMargin = 1.5f;   // units past the very-front line
+    static constexpr float kLeadMargin = 0.5f;   // units past the very-front line
 
 private:
     bool touchingLogged_ = false;  // the runner's harmless contact with the reach was written

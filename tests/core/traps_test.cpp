@@ -77,6 +77,9 @@ protected:
         EXPECT_FALSE(gm()->inRevivingMenu) << "the death waits for the pause to end";
         EXPECT_FALSE(gm()->hordeZombieJumpAnim);
         gm()->PauseGame();
+        engine->run(10);  // resumed, but the run stands still until Play
+        EXPECT_EQ(Time::timeScale(), 0.0f);
+        EXPECT_FALSE(gm()->hordeZombieJumpAnim);
         gm()->PlayPressed();
         for (int i = 0; i < 300 && !gm()->inRevivingMenu; ++i)
             engine->frame();
@@ -219,6 +222,12 @@ TEST_F(TrapTest, AfterARestartPlayHidesTheDimOverlay) {
              HUDButtons::gameOverMenuInstance->GameOverMenu_RestartButton();
          },
          [] { HUDButtons::gameHudInstance->Game_PlayStart(); }},
+        {"the pause menu's RESTART, then the time scale set to 1",
+         [this] {
+             gm()->PauseGame();
+             HUDButtons::pauseMenuInstance->PauseMenu_RestartButton();
+         },
+         [] { Time::setTimeScale(1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
