@@ -126,6 +126,11 @@ void CameraGroupTrack::FollowAndFocus() {
     const Vec3 tp = t->transform().position();
     const Vec3 own = transform().position();
     const float x = trackX ? tp.x : own.x;
+    // Dashes (and the hoverboard's dashes above all) outrun the group; the front line only
+    // pulls the runner back at a walk. The group never lets him get farther ahead than its
+    // lead line, so he stays on screen (a fall into a hole ahead stays in view too).
+    const float lead = tp.x - (own.x + MaxLead());
+    const Vec3 from = lead > 0 ? Vec3{own.x + lead, own.y, own.z} : own;
     float y;
     if (tp.y < currentRatio.cameraMarginY) {
         y = currentRatio.cameraMarginY - currentRatio.underCameraYRemoval;
@@ -134,8 +139,8 @@ void CameraGroupTrack::FollowAndFocus() {
         lerp = span != 0 ? (tp.y - currentRatio.cameraMarginY) / span : 0;
         y = tp.y - currentRatio.upperCameraYRemoval - lerp * currentRatio.pushMultiplier;
     }
-    transform().setPosition(
-        moveTowards(own, {x, y, own.z}, currentRatio.cameraSpeed * Time::deltaTime()));
+    transform().setPosition(moveTowards(from, {lead > 0 ? from.x : x, y, own.z},
+                                        currentRatio.cameraSpeed * Time::deltaTime()));
     if (GameObject* holder = cameraContainer.get(); holder && focus)
         holder->transform().setEulerAngles(
             lookAtAngles(holder->transform().position(), focus->transform().position()));
@@ -164,6 +169,7 @@ void CameraGroupTrack::Movement() {
                 if (z.grounded)
                     z.Detect();
         const Vec3 hp = h->transform().position();
+        bool touchingAhead = false;
         std::vector<Collider2D*> hits;
         Physics2D::overlapBoxAll({hp.x + obstacleDetectOffset.x, hp.y + obstacleDetectOffset.y},
                                  obstacleDetect, 0, obstacleLayer, hits);
@@ -175,18 +181,23 @@ void CameraGroupTrack::Movement() {
                 // Like every death detector, it stands down during the catch: the catch reports its
                 // own.
                 if (!gm || gm->inRevivingMenu || gm->reviveInmortality || gm->hordeZombieJumpAnim ||
-                    !gm->inGame)
+                    !gm->inGame || gm->DeathReported())
                     continue;
                 if (runner->transform().position().x <= backX) {
                     gm->stats.hordeDeaths += 1;
                     gm->KillPlayer();
                 } else {
-                    Log::info("TOUCHING COL BUT NOT BEHIND BACK POINT");
+                    touchingAhead = true;
                 }
             }
         }
+        // Written once per contact, not once per frame of it.
+        if (touchingAhead && !touchingLogged_)
+            Log::info("TOUCHING COL BUT NOT BEHIND BACK POINT");
+        touchingLogged_ = touchingAhead;
     } else if (backX - h->transform().position().x < hordeInRangeMargin) {
         hordeInRange = true;
+        touchingLogged_ = false;
     }
 
     const float s = (gm && gm->hordeZombieJumpAnim) ? kCatchCrawl : 1.0f;
@@ -211,6 +222,13 @@ void CameraGroupTrack::RandomizeWeather() {
         if (GameObject* e = weatherEffects[i].get();
             e && e->activeSelf() != (static_cast<int>(i) == chosen))
             e->setActive(static_cast<int>(i) == chosen);
+}
+
+float CameraGroupTrack::MaxLead() const {
+    const float veryFront =
+        veryFrontPosition ? veryFrontPosition->transform().position().x - transform().position().x
+                          : 0;
+    return veryFront + kLeadMargin;
 }
 
 bool CameraGroupTrack::I_Can_See(float x) const {

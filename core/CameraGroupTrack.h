@@ -67,14 +67,19 @@ public:
     void Movement();
     void RandomizeWeather();
     bool I_Can_See(float x) const;
+    // How far right of the group's origin the runner may get before the group moves with him:
+    // the very-front line plus a margin, well inside the screen's right edge.
+    float MaxLead() const;
 
     static constexpr float kPivotTurnSpeed = 10.0f;  // degrees per second
     static constexpr float kHoverboardFactor = 1.75f;
     static constexpr float kCatchCrawl = 0.1f;   // speed share during the horde's catch
     static constexpr float kMaxHordeLag = 8.0f;  // units behind the back point
+    static constexpr float kLeadMargin = 0.5f;   // units past the very-front line
 
 private:
-    nlohmann::json pending_;  // references by path, resolved once the whole scene exists
+    bool touchingLogged_ = false;  // the runner's harmless contact with the reach was written
+    nlohmann::json pending_;       // references by path, resolved once the whole scene exists
     void resolveReferences();
 };
 

@@ -34,6 +34,8 @@ void DeadZone::OnTriggerEnter2D(Collider2D* other) {
         return;
     GameObject* go = other->gameObject();
     if (go->compareTag("Player") && !gm->reviveInmortality) {
+        if (gm->DeathReported())
+            return;  // already dying: counted once
         OWOTCPClient::send(vest::kFall);
         gm->stats.fallDeaths += 1;
         gm->KillPlayer();

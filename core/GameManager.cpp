@@ -151,8 +151,12 @@ void GameManager::resolveReferences() {
     auto find = [this](const char* key) {
         return Templates::findReference(pending_, key, nullptr, "GameManager");
     };
-    if (GameObject* g = find("cameraGroup"))
+    if (GameObject* g = find("cameraGroup")) {
         cameraGroup = g->getComponent<CameraGroupTrack>();
+        // The hero's look back at a restart is played by the camera group.
+        if (!g->getComponent<AnimIntroTobrin>())
+            g->addComponent<AnimIntroTobrin>();
+    }
     if (GameObject* g = find("camShake"))
         camShake = g->getComponent<Shake>();
     if (GameObject* g = find("cameraAnim"))
@@ -511,6 +515,8 @@ Routine GameManager::FriendPositionSet() {
 // ---- Pause and restart ----
 
 void GameManager::PauseGame() {
+    if (!pauseState && inRevivingMenu)
+        return;  // the revive menu holds the game itself; its countdown must not be paused
     pauseState = !pauseState;
     menuState("Pause Menu", pauseState);
     if (pauseState)
@@ -527,14 +533,60 @@ Routine GameManager::PauseRemove() {
     showPlayButton(false);
 }
 
+float GameManager::PlayTimeScale() const {
+    if (hordeZombieJumpAnim)
+        return kCatchTimeScale;
+    if (PowerUpManager* p = PowerUpManager::instance.get(); p && p->CinematicRunning())
+        return PowerUpManager::kCinematicTimeScale;
+    return 1;
+}
+
+void GameManager::PlayPressed() {
+    showPlayButton(false);
+    if (HUD_Manager* h = hud())
+        h->Refresh();
+    Time::setTimeScale(PlayTimeScale());
+}
+
 void GameManager::PauseButtonState(bool state) {
     if (HUD_Manager* h = hud())
         h->restartButtonsInteractable = state;
 }
 
+void GameManager::leaveRun() {
+    stopAllRoutines();  // the catch, a waiting death, the countdown, the protection, ...
+    deathPending_ = false;
+    catchPending_ = false;
+    hordeZombieJumpAnim = false;
+    reviveInmortality = false;
+    inRevivingMenu = false;
+    menuState("Revive Menu", false);
+    menuState("Simple Shop Menu", false);
+    if (HUD_Manager* h = hud())
+        h->hudBools["Sign"] = false;
+    // The bonus coins still flying belong to the run that is given up.
+    flyingCoins_ = 0;
+    ++coinFlights_;
+    for (Ref<GameObject>& coin : flyingCoinObjects_)
+        if (GameObject* c = coin.get())
+            GameObject::destroy(c);
+    flyingCoinObjects_.clear();
+}
+
+void GameManager::payFlyingCoins() {
+    TakeCoin(flyingCoins_);
+    flyingCoins_ = 0;
+    ++coinFlights_;
+    for (Ref<GameObject>& coin : flyingCoinObjects_)
+        if (GameObject* c = coin.get())
+            GameObject::destroy(c);
+    flyingCoinObjects_.clear();
+}
+
 void GameManager::RestartGame() {
     if (PowerUpManager* p = PowerUpManager::instance.get())
         p->LoseAllPowerUps();
+    leaveRun();
     if (HUD_Manager* h = hud())
         h->pauseButtonInteractable = false;
     inGame = false;
@@ -584,6 +636,7 @@ Routine GameManager::RestartGameCo() {
     menuState("Game HUD", true);
     showPlayButton(true);
     co_await wait::until([] { return Time::timeScale() != 0; });
+    showPlayButton(false);  // however the game was set going, the overlay goes
     startTutorialIfAsked();
     StartGame();
     co_await wait::realSeconds(0.35f);
@@ -689,12 +742,13 @@ void GameManager::CheckPlayerPosition() {
         else
             g->hordeSpeedMultiplier = kHordePress;
     }
-    if (hordeZombieJumpAnim || inRevivingMenu || reviveInmortality || !horde)
+    if (hordeZombieJumpAnim || inRevivingMenu || reviveInmortality || DeathReported() || !horde)
         return;
     const float right = hp.x + g->obstacleDetectOffset.x + g->obstacleDetect.x / 2;
     const float top = hp.y + g->obstacleDetectOffset.y + g->obstacleDetect.y / 2;
     if (rp.x <= right) {
         if (rp.y >= top) {
+            catchPending_ = true;
             startRoutine(HordeZombieJumpAnimation());
             OWOTCPClient::send(vest::kHordeCatch);
         }
@@ -705,8 +759,12 @@ void GameManager::CheckPlayerPosition() {
 }
 
 Routine GameManager::HordeZombieJumpAnimation() {
-    while (pauseState)
+    // A catch reported while paused waits until the game goes on (after Play).
+    while (pauseState || Time::timeScale() == 0)
         co_await wait::nextFrame();
+    catchPending_ = false;
+    if (!inGame)
+        co_return;
     Time::setTimeScale(kCatchTimeScale);
     hordeZombieJumpAnim = true;
     HordeInfo* info = HordeInfo::instance.get();
@@ -727,21 +785,31 @@ Routine GameManager::HordeZombieJumpAnimation() {
         return runner->zombieGrabPoint ? runner->zombieGrabPoint->transform().position()
                                        : runner->transform().position();
     };
+    // A pause during the catch: once the game goes on again the catch keeps its slow motion,
+    // whoever set the time scale back.
+    auto keepSlowMotion = [this] {
+        const float scale = Time::timeScale();
+        if (!pauseState && scale != 0 && scale != kCatchTimeScale)
+            Time::setTimeScale(kCatchTimeScale);
+    };
     for (float t = 1; t > 0;) {
         co_await wait::nextFrame();
         if (!z || !playerRunner)
             co_return;
+        keepSlowMotion();
         t -= kCatchRate * Time::deltaTime();
         z->transform().setPosition(t <= 0 ? grab() : grab() + (startWorld - grab()) * t);
     }
     co_await wait::seconds(kCatchPause);
     if (!z || !playerRunner)
         co_return;
+    keepSlowMotion();
     const Vec3 grabLocal = z->transform().localPosition();
     for (float t = 1; t > 0;) {
         co_await wait::nextFrame();
         if (!z || !playerRunner)
             co_return;
+        keepSlowMotion();
         t -= kCatchRate * Time::deltaTime();
         z->transform().setLocalPosition(t <= 0 ? startLocal
                                                : startLocal + (grabLocal - startLocal) * t);
@@ -791,12 +859,17 @@ Routine GameManager::Zone(std::string zone) {
 void GameManager::TakePerfect(int32_t number) {
     if (HUD_Manager* h = hud())
         h->SetHudTrigger("ShowPerfect");
-    for (int32_t i = 0; i < number; ++i)
+    for (int32_t i = 0; i < number; ++i) {
+        ++flyingCoins_;
         startRoutine(PerfectAnim(static_cast<float>(i) * kPerfectStagger));
+    }
 }
 
 Routine GameManager::PerfectAnim(float delay) {
+    const uint32_t flight = coinFlights_;  // the coins in the air are paid at the run's end
     co_await wait::realSeconds(delay);
+    if (flight != coinFlights_)
+        co_return;
     // A gold coin flies from the perfect banner to the coin counter, and pays on arrival.
     HUD_Manager* h = hud();
     GameObject* start = h ? h->Element("Game HUD", "perfectStart") : nullptr;
@@ -823,18 +896,23 @@ Routine GameManager::PerfectAnim(float delay) {
             }
             for (UiText* t : c->getComponentsInChildren<UiText>(true))
                 t->text.clear();
+            flyingCoinObjects_.emplace_back(c);
         }
     }
     for (float progress = 0; progress < 1;) {
         co_await wait::nextFrame();
+        if (flight != coinFlights_)
+            co_return;  // paid (and its picture removed) when the run ended
         progress = std::min(1.0f, progress + kPerfectFlightRate * Time::deltaTime());
         if (GameObject* c = coin.get())
             if (UiRect* r = c->getComponent<UiRect>())
                 r->anchoredPosition = from * (1 - progress);
     }
+    --flyingCoins_;
     TakeCoin(1);
     if (SoundManager* s = SoundManager::instance.get())
         s->PlaySound("HudCoinWin", 1, 0);
+    std::erase_if(flyingCoinObjects_, [&coin](const Ref<GameObject>& o) { return o == coin; });
     if (GameObject* c = coin.get())
         GameObject::destroy(c);
 }
@@ -874,6 +952,10 @@ std::string GameManager::Digits3(int32_t val) {
 // ---- Death, revive and end of run ----
 
 void GameManager::KillPlayer() {
+    // Only a run can end in a death, and a death that waits for the pause to end is one death.
+    if (!inGame || deathPending_)
+        return;
+    deathPending_ = true;
     startRoutine(killPlayerSteps());
 }
 
@@ -881,11 +963,15 @@ Routine GameManager::killPlayerSteps() {
     if (PowerUpManager* p = PowerUpManager::instance.get())
         p->LoseAllPowerUps();
     if (hordeZombieJumpAnim) {
+        deathPending_ = false;
         co_await wait::nextFrame();  // the catch reports the death itself when it ends
         co_return;
     }
     while (pauseState)
         co_await wait::nextFrame();
+    deathPending_ = false;
+    if (!inGame)
+        co_return;
     if (PlayerController* runner = playerRunner.get())
         runner->gameObject()->setParent(nullptr);
     Cheats_Manager* cheats = Cheats_Manager::instance.get();
@@ -952,7 +1038,7 @@ void GameManager::RevivePlayer(bool positions) {
         h->pauseButtonInteractable = true;
     hordeZombieJumpAnim = false;
     if (SoundManager* s = SoundManager::instance.get())
-        s->PlaySound("Revive", 1, 0);
+        s->PlaySound(reviveSound, kReviveVolume, 0);
     CameraGroupTrack* g = cameraGroup.get();
     if (positions) {
         if (PlayerController* runner = playerRunner.get(); runner && g && g->revivePoint)
@@ -961,7 +1047,10 @@ void GameManager::RevivePlayer(bool positions) {
             f->Respawn();
     }
     startRoutine(InmortalTime());
+    if (HUD_Manager* h = hud())
+        h->ReviveFlash();
     menuState("Revive Menu", false);
+    menuState("Simple Shop Menu", false);
     if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer)
         for (size_t i = 0; i < 4 && i < b->blockContainer->childCount(); ++i)
             b->blockContainer->child(i)->sendMessage("ReviveFix");
@@ -977,7 +1066,9 @@ void GameManager::RevivePlayer(bool positions) {
     if (!(cheats && cheats->godModeActive))
         canRevive = false;
     Time::setTimeScale(1);
-    // Active power-ups are left with 0.01 s once the power-ups have timers.
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        for (ActivePowerUp& a : p->activePowerUps)
+            a.timer = kRevivePowerUpLeft;  // they all end in the next power-up step
 }
 
 Routine GameManager::InmortalTime() {
@@ -1004,6 +1095,7 @@ void GameManager::EndGame() {
     if (inRevivingMenu) {
         inRevivingMenu = false;
         menuState("Revive Menu", false);
+        menuState("Simple Shop Menu", false);
     }
     AdvertManager* ads = AdvertManager::instance.get();
     if (ads) {
@@ -1030,6 +1122,7 @@ void GameManager::EndGame() {
     if (MusicManager* m = MusicManager::instance.get())
         m->MusicFar();
 
+    payFlyingCoins();  // the bonus coins of a perfect group still in the air count
     const int32_t d = static_cast<int32_t>(std::floor(stats.totalDistance));
     if (h) {
         h->gameOverGems = Digits4(stats.gemsPicked);
@@ -1075,6 +1168,8 @@ void GameManager::EndGame() {
     SoundManager* sound = SoundManager::instance.get();
     if (stats.totalDistance > best && !TutorialManager::Playing()) {
         if (sound)
+            sound->PlaySound(gameOver_NewRecord, kGameOverVolume, 0);
+        if (sound)
             sound->PlayVoice("Nuevo Record", "Tobrin", false);
         if (h)
             h->recordPanel = true;
@@ -1083,6 +1178,8 @@ void GameManager::EndGame() {
             record.platform != DataManager::DeviceName(DataManager::Device::Editor))
             best = stats.totalDistance;
     } else {
+        if (sound)
+            sound->PlaySound(gameOver_Normal, kGameOverVolume, 0);
         if (sound)
             sound->PlayVoice("Game Over", "Tobrin", false);
         if (h)

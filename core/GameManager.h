@@ -91,6 +91,12 @@ public:
     std::vector<platform::Ref<Sign>> allFriendsSigns;
     platform::Ref<platform::Animator> cameraAnim;
     platform::Ref<platform::AudioSource> source;
+    // Sounds of the end of a run and of a revive (clip names), played at their volumes.
+    std::string gameOver_Normal = "GameOver_Normal";
+    std::string gameOver_NewRecord = "GameOver_NewRecord";
+    std::string reviveSound = "Revive";
+    static constexpr float kGameOverVolume = 0.5f;
+    static constexpr float kReviveVolume = 1;
 
     // Frame of the run's start (inGame set), for the simulation summary; 0 before any run.
     uint64_t runStartFrame = 0;
@@ -150,14 +156,24 @@ public:
     void EndGame();
     void RandomInterstitial();
     platform::Routine UpdateMaxDistanceSign();
+    // A death (or the horde's catch) was reported and waits, once, for the game to go on:
+    // every detector tests it first, so a death reported while paused is not counted again
+    // each paused frame.
+    bool DeathReported() const { return deathPending_ || catchPending_; }
+    // The time scale the run goes on at when the in-game Play button is pressed: the catch's
+    // or the power-up cinematic's slow motion while one plays, else 1.
+    float PlayTimeScale() const;
+    // The in-game Play button: hides its dim overlay and sets the game going again.
+    void PlayPressed();
 
     static void registerType();
 
     static constexpr float kHordeStartSlower =
         2.9f;                                     // the horde starts this much slower than the run
     static constexpr float kReviveCountdown = 5;  // counted down by one fixed step per frame
-    static constexpr float kReviveProtection = 0.5f;  // seconds of real time
-    static constexpr float kReviveHordeLag = 8;       // units behind the back point
+    static constexpr float kReviveProtection = 0.5f;    // seconds of real time
+    static constexpr float kReviveHordeLag = 8;         // units behind the back point
+    static constexpr float kRevivePowerUpLeft = 0.01f;  // seconds left to a power-up on a revive
     static constexpr float kCatchTimeScale = 0.35f;
     static constexpr float kCatchRate = 3;      // per second of game time
     static constexpr float kCatchPause = 0.1f;  // seconds of game time between the halves
@@ -181,6 +197,15 @@ public:
 
 private:
     platform::Routine killPlayerSteps();
+    // Ends what belongs to the run being left (restart, return to the menu): its routines,
+    // the revive menu and the shop, the death and catch flags, the flying bonus coins.
+    void leaveRun();
+    void payFlyingCoins();
+    bool deathPending_ = false;
+    bool catchPending_ = false;
+    int32_t flyingCoins_ = 0;   // bonus coins of a perfect group still on their way
+    uint32_t coinFlights_ = 0;  // bumped when the flying coins are paid or dropped
+    std::vector<platform::Ref<platform::GameObject>> flyingCoinObjects_;
     void saveWeeklyRecording() const;
     platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,
                                 bool friendCompanion);

@@ -59,7 +59,9 @@ void GameItem::Pickup() {
 
 void GameItem::onDestroy() {
     PowerUpManager* p = PowerUpManager::instance.get();
-    if (!p || thisItem_.empty() || p->IsPowerUpActive(powerUp_.name))
+    // A picked item's name is released by the end of its power-up, never here as well (a
+    // second release would free the name of another item of the same kind).
+    if (!p || thisItem_.empty() || picked_)
         return;
     auto it = std::find(p->itemsInScene.begin(), p->itemsInScene.end(), thisItem_);
     if (it != p->itemsInScene.end())

@@ -17,7 +17,8 @@ public:
     void SetItem(const std::string& item);
     // The runner touched it: starts its power-up once.
     void Pickup();
-    // When destroyed unpicked (or after its power-up ended), its name leaves the scene.
+    // When destroyed unpicked, its name leaves the scene (a picked one's leaves with its
+    // power-up).
     void onDestroy() override;
 
     const std::string& item() const { return thisItem_; }

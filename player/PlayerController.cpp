@@ -623,6 +623,20 @@ void PlayerController::UpdateControlsHUD() {
         h->ShowControls(static_cast<int32_t>(controlsType), static_cast<int32_t>(controlsSide));
 }
 
+void PlayerController::ApplyStoredControls() {
+    if (DataManager* data = DataManager::instance.get()) {
+        const LocalData& stored = data->localData;
+        if (stored.controlsType == 0 || stored.controlsType == 1)
+            controlsType = static_cast<ControlsType>(stored.controlsType);
+        // The runner's side is the other value from the stored one (see ControlsSideModify).
+        if (stored.controlsSide == 1)
+            controlsSide = ControlsSide::jumpRight;
+        else if (stored.controlsSide == 0)
+            controlsSide = ControlsSide::dashRight;
+    }
+    UpdateControlsHUD();
+}
+
 void PlayerController::ControlsTypeModify(int32_t type) {
     if (DataManager* data = DataManager::instance.get()) {
         data->localData.controlsType = type;

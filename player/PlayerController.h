@@ -30,7 +30,8 @@ public:
     static inline platform::Ref<PlayerController> instance;
 
     ControlsType controlsType = ControlsType::SmallButtons;
-    ControlsSide controlsSide = ControlsSide::jumpRight;
+    // The stored side 0 (a new player's) is the runner's dashRight: dash on the right.
+    ControlsSide controlsSide = ControlsSide::dashRight;
     std::vector<Transformation> transformations;
     Transformation activeTransformation;
     platform::LayerMask blockDestroyLayer = platform::LayerMask(0);
@@ -126,6 +127,9 @@ public:
     // Keyboard controls on desktop and development devices.
     void PC_Controls();
     void UpdateControlsHUD();
+    // Takes the layout stored in the device settings (as the options menu does, without
+    // saving) and shows it.
+    void ApplyStoredControls();
     void ControlsTypeModify(int32_t type);
     void ControlsSideModify(int32_t index);
 

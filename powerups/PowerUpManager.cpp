@@ -308,6 +308,7 @@ void PowerUpManager::ActivatePowerUp(const std::string& name) {
         usedPowerUps.push_back(info);
     }
     if (info.HasCinematic()) {
+        finishInterruptedCinematic();
         stopCinematic();
         powerUpAnimation_ = startRoutine(PowerUpAnimation(info));
     } else if (info.haveHudIcon) {
@@ -352,7 +353,30 @@ Routine PowerUpManager::holdRealSeconds(float s) {
         co_await wait::nextFrame();
 }
 
+void PowerUpManager::finishInterruptedCinematic() {
+    // A second cinematic power-up picked while the first one's cinematic plays replaces the
+    // cinematic, not the first power-up: what it had still to do (its pet, its layer, its
+    // form) is done now.
+    if (!powerUpAnimation_.running() || cinematicEffectDone_ ||
+        !IsPowerUpActive(cinematicEntry_.name))
+        return;
+    cinematicEffectDone_ = true;
+    PlayerController* r = runner();
+    if (!r)
+        return;
+    if (cinematicEntry_.activatePet) {
+        r->ActivatePet(cinematicEntry_.name);
+    } else if (!cinematicEntry_.transformation && cinematicEntry_.animationMask != 0) {
+        setRunnerLayers(cinematicEntry_.animationMask, true);
+        r->AnimatorSetTrigger("Spawn");
+    } else if (cinematicEntry_.transformation) {
+        r->CallTransformation(cinematicEntry_.name);
+    }
+}
+
 Routine PowerUpManager::PowerUpAnimation(PowerUp entry) {
+    cinematicEntry_ = entry;
+    cinematicEffectDone_ = false;
     HUD_Manager* h = hud();
     powerUpStop = true;
     if (h)
@@ -388,6 +412,7 @@ Routine PowerUpManager::PowerUpAnimation(PowerUp entry) {
         saveMusic.clear();  // the music manager does not report its track yet
     co_await holdRealSeconds(kPictureWait);
 
+    cinematicEffectDone_ = true;
     if (entry.activatePet) {
         if (PlayerController* r = runner())
             r->ActivatePet(entry.name);
@@ -465,13 +490,17 @@ void PowerUpManager::stopCinematic() {
 // ---- Ending ----
 
 void PowerUpManager::EndPowerUp(const std::string& name) {
+    endPowerUp(name, true);
+}
+
+void PowerUpManager::endPowerUp(const std::string& name, bool throwRunner) {
     auto it = std::find_if(activePowerUps.begin(), activePowerUps.end(),
                            [&name](const ActivePowerUp& a) { return a.powerUp.name == name; });
     if (it == activePowerUps.end())
         return;
     it->timer = 0;
     PlayerController* r = runner();
-    if (r && (IsDestroyerActive() || IsSpeederActive()))  // this one still counts
+    if (throwRunner && r && (IsDestroyerActive() || IsSpeederActive()))  // this one counts
         r->Impulse(kEndImpulse);
     const ActivePowerUp ending = *it;
     if (GameObject* icon = ending.icon.get())
@@ -500,9 +529,11 @@ void PowerUpManager::EndPowerUp(const std::string& name) {
 
 void PowerUpManager::LoseAllPowerUps() {
     stopCinematic();
+    // A death or the run's end takes the power-ups away without the end's throw: a dead runner
+    // is not thrown up (nor the vest pulsed for it).
     const std::vector<ActivePowerUp> running = activePowerUps;
     for (const ActivePowerUp& a : running)
-        EndPowerUp(a.powerUp.name);
+        endPowerUp(a.powerUp.name, false);
     restoreBodies();
 }
 

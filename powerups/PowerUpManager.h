@@ -96,6 +96,8 @@ private:
     void freezeBodies();
     void restoreBodies();
     void stopCinematic();
+    void finishInterruptedCinematic();
+    void endPowerUp(const std::string& name, bool throwRunner);
     void countSkullPowerUps();
     void resolveTemplates();
     void removeItemInScene(const std::string& item);
@@ -104,6 +106,8 @@ private:
     std::vector<platform::Ref<platform::Rigidbody2D>> rb_;
     std::vector<bool> states_;
     platform::RoutineHandle powerUpAnimation_;
+    PowerUp cinematicEntry_;            // the power-up of the running cinematic
+    bool cinematicEffectDone_ = false;  // its pet, layer or form is in place
     std::string gameItemName_ = "Game Item";
     std::string samuraiDogName_ = "Samurai Dog", jetpackDogName_ = "Jetpack Dog";
 };

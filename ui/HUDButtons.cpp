@@ -89,9 +89,14 @@ void HUDButtons::Game_JumpButton_Up() {
 }
 
 void HUDButtons::Game_PlayStart() {
+    if (HUD_Manager* h = hud())
+        h->reviveVideoContainerShown = false;
+    if (GameManager* gm = run()) {
+        gm->PlayPressed();  // back to the catch's or the cinematic's slow motion, if one plays
+        return;
+    }
     if (HUD_Manager* h = hud()) {
         h->playButtonContainerShown = false;
-        h->reviveVideoContainerShown = false;
         h->playButtonInteractable = false;
         h->Refresh();
     }
@@ -170,8 +175,13 @@ void HUDButtons::ReviveMenu_GemsRevive() {
         gems -= kResurrectionGemCost;
         data->Call_Firebase_Save_Game();
     } else if (DataManager::GetDevice() != DataManager::Device::Windows) {
-        if (HUD_Manager* h = hud())
+        // Only a shop that exists is opened: an open state without its screen would hold the
+        // revive countdown for good.
+        HUD_Manager* h = hud();
+        if (h && h->Menu("Simple Shop Menu"))
             h->SetState("Simple Shop Menu", true);
+        else
+            Log::info("HUDButtons: too few gems for a revive, and no shop to open");
     }
 }
 

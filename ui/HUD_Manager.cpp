@@ -15,6 +15,7 @@
 #include "platform/UiSelectable.h"
 #include "platform/UiSlider.h"
 #include "platform/UiText.h"
+#include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "ui/HUDButtons.h"
 #include "ui/HudBurst.h"
@@ -119,6 +120,9 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
     if (name == kGameHud) {
         buffContainer = Element(name, "Buff Container");
         petImage = Element(name, "petImage");
+        // The player's stored control layout, from the first run screen on.
+        if (PlayerController* runner = PlayerController::instance.get())
+            runner->ApplyStoredControls();
     }
     const bool open = IsOpen(name);
     setActive(root, open);

@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 
 namespace tobrin {
@@ -17,9 +18,13 @@ void RunKeys::update() {
         gm->PauseGame();
     // The in-game Play button: shown after a resume or a restart, it sets the game going again.
     if (Input::getKeyDown(Key::Return) && hud && hud->playButtonInteractable &&
-        Time::timeScale() == 0)
-        Time::setTimeScale(1);
-    if (Input::getKeyDown(Key::R) && (gm->pauseState || hud->IsOpen("Game Over Menu")))
+        Time::timeScale() == 0) {
+        if (HUDButtons* buttons = HUDButtons::gameHudInstance.get())
+            buttons->Game_PlayStart();  // the same as pressing it: its overlay goes too
+        else
+            gm->PlayPressed();
+    }
+    if (Input::getKeyDown(Key::R) && (gm->pauseState || (hud && hud->IsOpen("Game Over Menu"))))
         gm->RestartGame();
 }
 

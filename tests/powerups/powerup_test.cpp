@@ -1,11 +1,13 @@
 #include <set>
 
 #include "../core/RunFixture.h"
+#include "haptics/OWOTCPClient.h"
 #include "level/GameItem.h"
 #include "level/SeedManager.h"
 #include "platform/Engine.h"
 #include "platform/Template.h"
 #include "platform/UiText.h"
+#include "player/TobrinFollower.h"
 #include "powerups/PowerUpManager.h"
 #include "tools/TutorialManager.h"
 #include "ui/HUD_Manager.h"
@@ -224,4 +226,66 @@ TEST_F(PowerUpTest, TheCinematicHoldsTheRunAtAThirdAndTheFormLastsUntilItsEnd) {
     EXPECT_FALSE(pm->IsPowerUpActive("T Rex"));
     EXPECT_EQ(r->activeTransformation.transformationName, "Normal");
     EXPECT_FALSE(r->gameObject()->findChild("T Rex")->activeSelf());
+}
+
+// A death takes every power-up away without the end's throw (nor the vest's pulse for it);
+// the ordinary end of a destroyer still throws the runner.
+TEST_F(PowerUpTest, TheRunsEndTakesTheDestroyersAwayWithoutThrowingTheDeadRunner) {
+    struct Case {
+        const char* what;
+        bool death;
+        float velocityV;
+    };
+    for (Case c : {Case{"a death", true, -2.0f}, Case{"the power-up's own end", false, 30.0f}}) {
+        pm->activePowerUps.clear();
+        pm->activePowerUps.emplace_back(pm->GetPowerUpInfoByName("Hoverboard"));
+        r->velocityV = -2;
+        const uint64_t pulses = OWOTCPClient::sensationsAsked;
+        if (c.death)
+            pm->LoseAllPowerUps();
+        else
+            pm->EndPowerUp("Hoverboard");
+        EXPECT_FALSE(pm->IsPowerUpActive("Hoverboard")) << c.what;
+        EXPECT_EQ(r->velocityV, c.velocityV) << c.what;
+        EXPECT_EQ(OWOTCPClient::sensationsAsked - pulses, c.death ? 0u : 1u) << c.what;
+    }
+}
+
+// A picked item's name is released once, by its power-up's end: destroying the picked item
+// afterwards leaves the name of another placed item of the same kind in the scene.
+TEST_F(PowerUpTest, APickedItemsNameIsReleasedOnce) {
+    pm->itemsInScene.clear();
+    setStream("Item List", {0});
+    GameItem* picked = makeItem("Skull");
+    ASSERT_TRUE(picked);
+    picked->Pickup();
+    const std::string granted = picked->grants().name;
+    ASSERT_TRUE(pm->IsPowerUpActive(granted));
+    pm->LoseAllPowerUps();
+    pm->powerUpStop = false;
+    EXPECT_TRUE(pm->itemsInScene.empty());
+    GameItem* second = makeItem("Skull");
+    ASSERT_TRUE(second);
+    GameObject::destroy(picked->gameObject());
+    engine->frame();
+    EXPECT_EQ(pm->itemsInScene, std::vector<std::string>{"Skull"})
+        << "the second skull is still in the scene";
+}
+
+// Two cinematic power-ups picked together: the second cinematic replaces the first, and the
+// first power-up's pet is summoned all the same.
+TEST_F(PowerUpTest, TwoPetsPickedTogetherBothFollow) {
+    pm->ActivatePowerUp("Samurai Dog");
+    engine->run(2);
+    ASSERT_TRUE(pm->CinematicRunning());
+    pm->ActivatePowerUp("Jetpack Dog");
+    for (int i = 0; i < 400 && pm->powerUpStop; ++i)
+        engine->frame();
+    ASSERT_FALSE(pm->powerUpStop);
+    std::set<std::string> pets;
+    for (const Ref<TobrinFollower>& p : gm()->pets)
+        if (p)
+            pets.insert(p->gameObject()->name());
+    EXPECT_EQ(pets, (std::set<std::string>{"Samurai Dog", "Jetpack Dog"}));
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
 }

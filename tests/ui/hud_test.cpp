@@ -324,8 +324,10 @@ TEST_F(HudRunTest, GemsReviveCostsFiveGemsAndAsksForASave) {
         int gemsAfter;
         bool saved, shopOpen;
     };
+    // The simple shop has no screen yet: too few gems on a phone open nothing (an open state
+    // without its screen would hold the revive countdown).
     const Case cases[] = {{5, DataManager::Device::Windows, 0, true, false},
-                          {4, DataManager::Device::Android, 4, false, true},
+                          {4, DataManager::Device::Android, 4, false, false},
                           {4, DataManager::Device::Windows, 4, false, false}};
     const DataManager::Device before = DataManager::GetDevice();
     for (const Case& c : cases) {
@@ -466,3 +468,43 @@ TEST(HudPictures, WritesTheRunScreensOverARun) {
 }
 
 }  // namespace
+
+// The stored layout is applied when the run's screens are built; the stored side 0 (a new
+// player's) puts the dash on the right, side 1 on the left.
+TEST_F(HudRunTest, TheStoredControlLayoutShowsFromTheFirstScreen) {
+    ASSERT_TRUE(startRun());
+    EXPECT_EQ(PlayerController().controlsSide, PlayerController::ControlsSide::dashRight)
+        << "a runner without stored settings dashes on the right";
+    DataManager* data = DataManager::instance.get();
+    ASSERT_NE(data, nullptr);
+    struct Case {
+        int32_t storedType, storedSide;
+        const char* shown;
+    };
+    const char* const containers[] = {"smallDashRightContainer", "smallDashLeftContainer",
+                                      "bigDashRightContainer", "bigDashLeftContainer"};
+    const Case cases[] = {{0, 0, "smallDashRightContainer"},
+                          {0, 1, "smallDashLeftContainer"},
+                          {1, 0, "bigDashRightContainer"},
+                          {1, 1, "bigDashLeftContainer"}};
+    for (const Case& c : cases) {
+        data->localData.controlsType = c.storedType;
+        data->localData.controlsSide = c.storedSide;
+        hud()->CreateMenu("Game HUD", "game");
+        engine->frame();
+        for (const char* name : containers) {
+            GameObject* g = hud()->Element("Game HUD", name);
+            ASSERT_NE(g, nullptr) << name;
+            EXPECT_EQ(g->activeInHierarchy(), std::string(name) == c.shown)
+                << "stored type " << c.storedType << " side " << c.storedSide << ": " << name;
+        }
+        // The dash button shown is on the side its container's name says.
+        const bool right = std::string(c.shown).find("Right") != std::string::npos;
+        const std::string prefix = c.storedType == 0 ? "small" : "big";
+        const char* dash = right ? "DashRightDashButton" : "DashLeftDashButton";
+        const char* jump = right ? "DashRightJumpButton" : "DashLeftJumpButton";
+        EXPECT_EQ(centre("Game HUD", (prefix + dash).c_str()).x >
+                      centre("Game HUD", (prefix + jump).c_str()).x,
+                  right);
+    }
+}
