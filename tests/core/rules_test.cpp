@@ -111,9 +111,10 @@ TEST_F(RulesTest, TimeForceScalingAndTheSpeedCapsHandedOn) {
         gm()->IncrementGameVelocity();
         EXPECT_NEAR(r->timeForceScaling, c.scaling, 1e-5f);
         EXPECT_NEAR(r->maxVelocityH, c.cap, 1e-4f);
-        for (const Ref<TobrinFollower>& p : gm()->pets)
+        for (const Ref<TobrinFollower>& p : gm()->pets) {
             if (p)
                 EXPECT_EQ(p->maxVelocityH, c.velocity);
+        }
     }
     r->pushing = false;
     TutorialManager::instance->playingTutorial = false;
