@@ -84,7 +84,7 @@ protected:
 TEST_F(ObstacleTest, AGroupShowsTheDrawnVariantAndLeavesThoseLeftOfXAlone) {
     Block* b = cityBlock(1);
     RandomizeObstacle* group =
-        b->gameObject()->findChild("Obstacles/Group 1")->getComponent<RandomizeObstacle>();
+        b->gameObject()->findChild("Colliders/Obstacle Group 1")->getComponent<RandomizeObstacle>();
     ASSERT_EQ(group->obstacle.size(), 3u);
     setStream("Obstacles", {7, 0});
     group->Randomize(0);  // 7 over three variants: the second
