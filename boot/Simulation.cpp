@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "boot/BlockReport.h"
 #include "boot/Bot.h"
 #include "boot/CommandLine.h"
 #include "boot/GameBoot.h"
@@ -134,6 +135,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     OWOTCPClient::sensationsAsked = 0;
     GameBoot boot(engine, bundles);
     Bot bot(keys);
+    BlockReport blockReport;
 
     std::vector<double> frameMs;
     std::vector<std::string> blocks;
@@ -222,8 +224,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
             }
             std::erase_if(seenBlocks, [](const Ref<GameObject>& r) { return !r; });
         }
+        blockReport.observe();
         if (started && !gm->inGame && !gm->inRevivingMenu) {
             ended = true;
+            blockReport.death(gm->stats.fallDeaths > 0);
             ++frames;
             if (opt.untilDeath)
                 break;
@@ -246,6 +250,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["coins"] = stats.coinsPicked;
     d["gems"] = stats.gemsPicked;
     d["blocks"] = blocks;
+    d["blockTable"] = blockReport.table();
     d["powerUps"] = nlohmann::ordered_json::array();
     for (const PowerUpRun& r : powerUpRuns) {
         const double end = r.endTime >= 0 ? r.endTime : Time::time();

@@ -493,11 +493,13 @@ def double_hole(z, n, a=3.0, c=3.5):
 def mine_run(z, n, mines=3):
     b = Layout(z, n, 40, f"a run of {mines} mines")
     b.ground(("f", 40))
-    gap = 36 / mines
-    b.mines = [(b.left(4 + gap * (i + 0.5)), 0) for i in range(mines)]
-    b.simple = [(b.left(4 + gap * (i + 0.5) - 4.2), 1.0, COIN_JUMP) for i in range(mines)]
+    # Mines stand 12 apart, or in pairs that one jump clears.
+    spots = {2: [10, 26], 3: [6, 18, 30], 4: [8, 9.4, 26, 27.4]}[mines]
+    b.mines = [(b.left(x), 0) for x in spots]
+    b.simple = [(b.left(x - 4.2), 1.0, COIN_JUMP) for x in spots if x - 4.2 > 0][:3]
     b.complex = [(b.left(1), 1.6)]
-    b.zombies = [(b.left(4 + gap * (i + 1) - 2), 0) for i in range(mines - 1)]
+    b.zombies = [(b.left(16), 0), (b.left(36), 0)]
+    gap = 12
     b.gems = [(b.left(4 + gap * 0.5), 4.2)]
     b.items = [(b.left(4 + gap * 1.5), 4.0)]
     b.zombieRatio, b.coinPercent, b.itemsRatio = 45 - 5 * mines, 50, 16
@@ -571,13 +573,13 @@ def obstacle_at_hole(z, n):
 
 
 def ledge_over_hole(z, n):
-    b = Layout(z, n, 40, "a ledge over a wide hole: up, across, down")
-    b.ground(("f", 12), ("h", 5), ("f", 23))
-    b.platforms = [(b.left(9), b.left(12.5), 1.6, True), (b.left(21), b.left(26), 1.6, True)]
-    b.simple = [(b.left(5), 1.0, COIN_STAIRS), (b.left(13), 3.2, COIN_ARC), (b.left(30), 1.0, COIN_LINE)]
-    b.complex = [(b.left(33), 1.6)]
-    b.zombies = [(b.left(24), 1.6), (b.left(36), 0)]
-    b.gems = [(b.left(14.5), 5.2)]
+    b = Layout(z, n, 40, "a ledge up to the brink of a wide hole: up, then across")
+    b.ground(("f", 14), ("h", 4.5), ("f", 21.5))
+    b.platforms = [(b.left(5), b.left(14), 1.6, True)]
+    b.simple = [(b.left(1.5), 1.0, COIN_STAIRS), (b.left(7), 2.6, COIN_LINE), (b.left(12.5), 2.6, COIN_JUMP)]
+    b.complex = [(b.left(30), 1.6)]
+    b.zombies = [(b.left(27), 0), (b.left(36), 0)]
+    b.gems = [(b.left(16), 5.4)]
     b.items = [(b.left(31), 1.4)]
     b.specials = [(b.left(18), 7.5, 600, ["Bat"])]
     b.zombieRatio, b.coinPercent, b.itemsRatio = 35, 50, 14
@@ -586,18 +588,18 @@ def ledge_over_hole(z, n):
 
 
 def mixed_run(z, n):
-    b = Layout(z, n, 40, "obstacle, slices that may open, a mine and a zombie in turn")
-    b.ground(("f", 12), ("r", 3.0), ("f", 10), ("r", 2.5), ("f", 12.5))
-    b.obstacles = [(b.left(6), 0)]
-    b.mines = [(b.left(20), 0)]
-    b.simple = [(b.left(1.8), 1.0, COIN_JUMP), (b.left(11), 1.0, COIN_ARC), (b.left(15.8), 1.0, COIN_JUMP)]
-    b.complex = [(b.left(30), 1.6)]
-    b.zombies = [(b.left(33), 0), (b.left(38), 0)]
-    b.gems = [(b.left(13.5), 3.6)]
-    b.items = [(b.left(24), 3.8)]
+    b = Layout(z, n, 40, "obstacle, a slice that may open, a mine and zombies in turn")
+    b.ground(("f", 16), ("r", 3.0), ("f", 21))
+    b.obstacles = [(b.left(4), 0)]
+    b.mines = [(b.left(29), 0)]
+    b.simple = [(b.left(0), 1.0, COIN_JUMP), (b.left(14), 1.0, COIN_JUMP), (b.left(25), 1.0, COIN_JUMP)]
+    b.complex = [(b.left(20), 1.6)]
+    b.zombies = [(b.left(23), 0), (b.left(37), 0)]
+    b.gems = [(b.left(17.5), 3.6)]
+    b.items = [(b.left(33), 3.8)]
     b.specials = [(b.left(30), 7.5, 900, ["Bomb", "Bat"])]
     b.zombieRatio, b.coinPercent, b.gemsRatio = 45, 40, 7
-    b.minRemove, b.maxRemove = 0, 3
+    b.minRemove, b.maxRemove = 0, 2
     return b
 
 
