@@ -40,7 +40,7 @@ void BlockReport::blame(const std::string& cause) {
     causeTime_ = Time::time();
 }
 
-void BlockReport::observe() {
+void BlockReport::observe(uint64_t frame) {
     GameManager* gm = GameManager::instance.get();
     PlayerController* r = PlayerController::instance.get();
     if (!gm || !r || !gm->inGame)
@@ -50,6 +50,7 @@ void BlockReport::observe() {
         current_ = g;
         currentName_ = g->name();
         ++rows_[currentName_].visits;
+        path_.push_back({{"block", currentName_}, {"frame", frame}});
     }
     // What may have put him within the horde's reach.
     if (gm->stats.minesExploded != lastMines_) {

@@ -24,12 +24,14 @@ public:
         std::map<std::string, int> causes;
     };
 
-    // Call after each frame of a run in progress.
-    void observe();
+    // Call after each frame; `frame` counts the frames so far.
+    void observe(uint64_t frame);
     // Call once when the run has ended: charges the end to the block he was in.
     void death(bool fell);
     // One entry per template met, by name: visits, deaths and causes.
     nlohmann::ordered_json table() const;
+    // The blocks he ran through, in order, with the frame he entered each at.
+    const nlohmann::ordered_json& path() const { return path_; }
 
     const std::map<std::string, Row>& rows() const { return rows_; }
 
@@ -40,6 +42,7 @@ private:
     void blame(const std::string& cause);
 
     std::map<std::string, Row> rows_;
+    nlohmann::ordered_json path_ = nlohmann::ordered_json::array();
     platform::Ref<platform::GameObject> current_;
     std::string currentName_;
     std::string cause_;

@@ -224,7 +224,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
             }
             std::erase_if(seenBlocks, [](const Ref<GameObject>& r) { return !r; });
         }
-        blockReport.observe();
+        blockReport.observe(frames + 1);
         if (started && !gm->inGame && !gm->inRevivingMenu) {
             ended = true;
             blockReport.death(gm->stats.fallDeaths > 0);
@@ -251,6 +251,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["gems"] = stats.gemsPicked;
     d["blocks"] = blocks;
     d["blockTable"] = blockReport.table();
+    d["blockPath"] = blockReport.path();
     d["powerUps"] = nlohmann::ordered_json::array();
     for (const PowerUpRun& r : powerUpRuns) {
         const double end = r.endTime >= 0 ? r.endTime : Time::time();
