@@ -460,15 +460,15 @@ def step_up(z, n, height=1.5):
 
 
 def stairs(z, n):
-    b = Layout(z, n, 40, "stairs up over a hole and down again")
-    b.ground(("f", 11), ("f", 9), ("h", 4), ("f", 16))
+    b = Layout(z, n, 40, "stairs up, over a hole from the top step, and down again")
+    b.ground(("f", 11), ("f", 9), ("h", 3.5), ("f", 16.5))
     b.platforms = [(b.left(8), b.left(13), 1.2, True), (b.left(13), b.left(20), 2.2, True),
-                   (b.left(24), b.left(28), 2.2, True)]
+                   (b.left(23.5), b.left(30), 1.2, True)]
     b.simple = [(b.left(4), 1.0, COIN_STAIRS), (b.left(14), 3.2, COIN_LINE), (b.left(30), 1.0, COIN_LINE)]
     b.complex = [(b.left(33), 1.6)]
     b.zombies = [(b.left(16.5), 2.2), (b.left(35), 0)]
-    b.gems = [(b.left(22), 5.0)]
-    b.items = [(b.left(26), 3.6)]
+    b.gems = [(b.left(21.8), 5.0)]
+    b.items = [(b.left(27), 2.6)]
     b.specials = [(b.left(20), 7.5, 600, ["Bat", "Poppins"])]
     b.zombieRatio, b.coinPercent, b.gemsRatio, b.itemsRatio = 40, 45, 7, 15
     b.maxRemove = 0
