@@ -121,6 +121,42 @@ TEST_F(ObstacleTest, AHitBreaksOnceAndIsHeardAndShakesOnlyOnScreen) {
     }
 }
 
+// The solid part stands while the obstacle does; a destroyer form goes through it (and
+// breaks it by the trigger instead), and once broken it is gone for good.
+TEST_F(ObstacleTest, TheSolidPartStandsOnlyWhileNothingBreaksThrough) {
+    GameObject* g = GameObject::create("Crate");
+    g->transform().setPosition({5, 0, 0});
+    g->addComponent<platform::BoxCollider2D>()->setTrigger(true);
+    GameObject* solidPart = GameObject::create("Solid", g);
+    platform::BoxCollider2D* solid = solidPart->addComponent<platform::BoxCollider2D>();
+    Obstacle* o = g->addComponent<Obstacle>();
+    o->solid = solid;
+    PowerUpManager* pm = GameObject::create("Power-ups")->addComponent<PowerUpManager>();
+    PowerUpManager::instance = pm;
+    struct Case {
+        const char* active;
+        bool stands;
+    } cases[] = {{"", true},
+                 {"T Rex", false},
+                 {"Dancing Coffin", false},
+                 {"Hoverboard", false},
+                 {"Magnet", true}};
+    for (const Case& c : cases) {
+        pm->activePowerUps.clear();
+        if (*c.active) {
+            ActivePowerUp a;
+            a.powerUp.name = c.active;
+            pm->activePowerUps.push_back(a);
+        }
+        o->fixedUpdate();
+        EXPECT_EQ(solid->enabled(), c.stands) << c.active;
+    }
+    pm->activePowerUps.clear();
+    o->Impact();
+    o->fixedUpdate();
+    EXPECT_FALSE(solid->enabled());
+}
+
 TEST_F(ObstacleTest, NothingBreaksOutsideARun) {
     gm->inGame = false;
     Obstacle* o = makeObstacle(2);
