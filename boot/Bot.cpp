@@ -21,17 +21,15 @@ using namespace platform;
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
-constexpr int kMinHold = 6;
-constexpr int kTakeOffLag = 1;  // frames
-constexpr int kWaitFrames = 3;  // a jump is put off only while one this much later still works  //
-                                // a shorter press still holds until the jump delay is over
+constexpr int kMinHold = 6;     // a shorter press still holds until the jump delay is over
+constexpr int kTakeOffLag = 1;  // frames between the press and the body leaving the ground
+constexpr int kWaitFrames = 3;  // a jump is put off only while one this much later still works
 constexpr float kVelocityLimit = 15;
 constexpr float kBodyBottom = 0.15f;  // above the feet: lower than any obstacle top
 constexpr float kBodyTop = 1.8f;
 constexpr float kBodyHalfWidth = 0.42f;
-constexpr float kSeeAhead = 30;
-constexpr float kLandMargin = 1.0f;  // floor wanted ahead of a landing  // units ahead in which
-                                     // mines and trampolines are noticed
+constexpr float kSeeAhead = 30;      // units ahead in which mines are noticed
+constexpr float kLandMargin = 1.0f;  // floor wanted ahead of a landing
 
 LayerMask solidLayers() {
     const int ground = Layers::nameToLayer("Ground"), obstacle = Layers::nameToLayer("Obstacle");
@@ -108,14 +106,12 @@ Bot::Flight Bot::fly(const PlayerController& r, Vec2 from, int hold, int steps) 
         // between frames): the model lets him rise late, never early.
         if (hold > 0 && i < kTakeOffLag) {
             x += speed_ * kFrame;
-            if (i == 0)
-                jumpTimer -= kFrame;  // held while he waits
-        }
-        if (hold > 0 && i < kTakeOffLag)
+            jumpTimer -= kFrame;  // held while he waits
             continue;
+        }
         const bool held = hold > 0 && i < std::max(hold, kMinHold);
         if (held && jumpTimer > 0) {
-            vy = r.jumpForce * (i == 0 ? r.timeForceScaling : 1.0f);
+            vy = r.jumpForce;
             jumpTimer -= kFrame;
             grounded = false;
         }
@@ -152,7 +148,6 @@ Bot::Flight Bot::fly(const PlayerController& r, Vec2 from, int hold, int steps) 
                 f.outcome = !firm || nearMine(feet) || bodyBlocked({x, std::max(y, from.y)})
                                 ? Outcome::Blocked
                                 : Outcome::Landed;
-                f.end = {x, y};
                 return f;
             }
             grounded = true;
@@ -172,19 +167,10 @@ Bot::Flight Bot::fly(const PlayerController& r, Vec2 from, int hold, int steps) 
     return f;
 }
 
-int Bot::safeJump(const PlayerController& r, Vec2 from, int depth) {
-    for (int hold : kHolds) {
-        Flight f = fly(r, from, hold, kFlightSteps);
-        // A landing must leave a way on: running a little, or (once) another jump.
-        if (f.outcome == Outcome::Landed && depth > 0) {
-            const Outcome on = fly(r, f.end, 0, kOnSteps).outcome;
-            if ((on == Outcome::Blocked || on == Outcome::Fell) &&
-                safeJump(r, f.end, depth - 1) < 0)
-                f.outcome = Outcome::Blocked;
-        }
-        if (f.outcome == Outcome::Landed)
+int Bot::safeJump(const PlayerController& r, Vec2 from) {
+    for (int hold : kHolds)
+        if (fly(r, from, hold, kFlightSteps).outcome == Outcome::Landed)
             return hold;
-    }
     return -1;
 }
 

@@ -31,9 +31,8 @@ private:
     enum class Outcome { Clear, Landed, Blocked, Fell };
     struct Flight {
         Outcome outcome = Outcome::Clear;
-        float x = 0;           // where it ended
-        int steps = 0;         // model steps taken
-        platform::Vec2 end{};  // where he landed
+        float x = 0;    // where it ended
+        int steps = 0;  // model steps taken
     };
     // The runner's path from (x, y) when he jumps holding `hold` frames (0: runs on without
     // jumping), followed for at most `steps` model steps.
@@ -44,9 +43,8 @@ private:
     bool trampolineAt(platform::Vec2 feet);
     // The throw of a living zombie under his feet, or 0.
     float zombieUnder(platform::Vec2 feet);
-    // The first jump (by hold, longest first) from `from` that lands safely, or -1.
-    // A landing counts when from there he can run on or (`depth` more times) jump again.
-    int safeJump(const PlayerController& r, platform::Vec2 from, int depth = 0);
+    // The first jump (by hold, longest first) from `from` that lands on firm ground, or -1.
+    int safeJump(const PlayerController& r, platform::Vec2 from);
     void gatherMines(platform::Vec3 p);
     bool itemAbove(platform::Vec3 p, float ahead);
     void hoverboard(const PlayerController& r);
@@ -61,7 +59,6 @@ private:
     static constexpr int kHolds[] = {30, 14, 9, 6};  // frames the jump key is held
     static constexpr float kHoleProbeDepth = 3.0f;
     static constexpr int kMaxBounces = 3;
-    static constexpr int kOnSteps = 5;  // running on after a landing, checked this far
     static constexpr float kBoardLookSeconds = 1.2f;
     static constexpr float kBoardProbeDepth = 12.0f;  // from any height he glides at
 
