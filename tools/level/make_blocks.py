@@ -229,8 +229,9 @@ class Layout:
             variants.append({
                 "name": f"Variant {k + 1}", "layer": 11, "position": [0, 0, 0],
                 "components": [
+                    # No word point of its own: a destroyer form's hit shows "CRASH" already.
                     {"type": "Obstacle", "rb": "Body", "effect": "Break", "solid": "Solid",
-                     "onomatopeyaPoint": "Word", "soundEffectList": [label + " Break 1", label + " Break 2"]},
+                     "soundEffectList": [label + " Break 1", label + " Break 2"]},
                     # The trigger the destroyer forms and the horde break it through.
                     {"type": "BoxCollider2D", "isTrigger": True, "size": [r3(w + 0.2), r3(h + 0.1)],
                      "offset": [0, r3(h / 2)]}],
@@ -249,7 +250,6 @@ class Layout:
                         "rateOverTime": 0, "bursts": [{"time": 0, "count": 18}], "lifetime": [0.3, 0.7],
                         "speed": [2, 5], "startSize": [0.1, 0.25], "endSizeFactor": 0.4, "direction": 90,
                         "spread": 120, "color": color, "endColor": color + "00", "maxParticles": 24}]},
-                    {"name": "Word", "position": [0, r3(h + 0.8), -2]},
                 ]})
         return {"name": f"Obstacle Group {n}", "position": [r3(x), r3(y), 0],
                 "components": [{"type": "RandomizeObstacle"}], "children": variants}
