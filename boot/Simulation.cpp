@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "boot/BlockReport.h"
 #include "boot/Bot.h"
 #include "boot/CommandLine.h"
 #include "boot/GameBoot.h"
@@ -142,6 +143,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     };
     const records::Json startRecord = savedRecord();
     Bot bot(keys);
+    BlockReport blockReport;
 
     std::vector<double> frameMs;
     std::vector<std::string> blocks;
@@ -230,8 +232,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
             }
             std::erase_if(seenBlocks, [](const Ref<GameObject>& r) { return !r; });
         }
+        blockReport.observe(frames + 1);
         if (started && !gm->inGame && !gm->inRevivingMenu) {
             ended = true;
+            blockReport.death(gm->stats.fallDeaths > 0);
             ++frames;
             if (opt.untilDeath)
                 break;
@@ -254,6 +258,8 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     d["coins"] = stats.coinsPicked;
     d["gems"] = stats.gemsPicked;
     d["blocks"] = blocks;
+    d["blockTable"] = blockReport.table();
+    d["blockPath"] = blockReport.path();
     d["powerUps"] = nlohmann::ordered_json::array();
     for (const PowerUpRun& r : powerUpRuns) {
         const double end = r.endTime >= 0 ? r.endTime : Time::time();

@@ -172,6 +172,8 @@ void Block::start() {
         destroyTarget = GameObject::find("$BlockDestroyMargin");
     randObstacle.clear();
     collectObstacleGroups(gameObject(), randObstacle);
+    if (!transition)
+        ApplyDifficulty();
     StartBehaviour(0);
     if (transition) {
         BlockManager* blocks = BlockManager::instance.get();
@@ -182,6 +184,23 @@ void Block::start() {
         if (oldest)
             saveZone = Config::ZoneName(oldest->zone);
     }
+}
+
+void Block::ApplyDifficulty() {
+    BlockManager* blocks = BlockManager::instance.get();
+    if (!blocks)
+        return;
+    const BlockDifficulty d = blocks->Difficulty(zone, distance());
+    // A chance the template switched off stays off.
+    auto add = [](int& ratio, int more) {
+        if (ratio > 0)
+            ratio = std::clamp(ratio + more, 0, 100);
+    };
+    add(zombieRatio, d.zombieRatio);
+    add(itemsRatio, d.itemsRatio);
+    add(simpleCoinSpawnsPercent, d.simpleCoinSpawnsPercent);
+    if (maxBlocksToRemove > 0)
+        maxBlocksToRemove += d.maxBlocksToRemove;
 }
 
 void Block::onEnable() {
@@ -482,6 +501,8 @@ void Block::update() {
             }
             if (x >= c.x - half + kSunEdge && !sunDown) {
                 sunDown = true;
+                if (GameManager* gm = game(); gm && gm->sun)
+                    sunBefore_ = gm->sun->intensity;
                 startRoutine(SunFade(false));
             }
             if (x >= c.x + half - kSunEdge && !sunUp) {
@@ -499,15 +520,27 @@ Routine Block::SunFade(bool add) {
     Ref<Light> sun = gm ? gm->sun : Ref<Light>();
     if (!sun)
         co_return;
+    const int fade = ++sunFade_;
     const float from = sun->intensity;
-    const float target = from + (add ? kSunFadeStep : -kSunFadeStep);
+    // Dimming goes 0.3 down; the restore returns to the light from before the dimming, from
+    // wherever a dimming still under way has brought it.
+    const float target = add ? sunBefore_ : from - kSunFadeStep;
     for (float t = 0; t <= 1;) {
         co_await wait::nextFrame();
-        if (!sun)
+        if (!sun || fade != sunFade_)
             co_return;
         t += Time::deltaTime();
         sun->intensity = from + (target - from) * std::clamp(t, 0.0f, 1.0f);
     }
+    sunRestored_ = add;
+}
+
+void Block::onDestroy() {
+    if (!transition || !sunDown || sunRestored_)
+        return;
+    GameManager* gm = game();
+    if (Light* sun = gm ? gm->sun.get() : nullptr)
+        sun->intensity = sunBefore_;
 }
 
 Routine Block::DestroyDelay(float delay) {

@@ -56,7 +56,11 @@ public:
     void onEnable() override;
     // Transition effects and the check against the destroy margin.
     void update() override;
+    // A transition removed while its sun is dimmed gives the light back at once.
+    void onDestroy() override;
 
+    // Raises the template's chances by the zone's difficulty at the run's distance.
+    void ApplyDifficulty();
     // Fills the block; only spawn points right of `x` are used.
     void StartBehaviour(float x);
     void GenerateGems(float x);
@@ -98,6 +102,11 @@ private:
     bool destroyed = false;
     bool sunDown = false;
     bool sunUp = false;
+    // The sun's light before this transition dimmed it: the restore returns to it, so
+    // fades that overlap at speed never add up.
+    float sunBefore_ = 0;
+    int sunFade_ = 0;  // the fade that owns the light; an older one stops
+    bool sunRestored_ = false;
 };
 
 }  // namespace tobrin

@@ -1,5 +1,6 @@
 #include "level/BlockManager.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "boot/AssetBundle_Manager.h"
@@ -78,6 +79,26 @@ void BlockManager::load(const nlohmann::json& d) {
                 continue;
             }
             level.blocks->resize(static_cast<size_t>(std::max(2, entry.value("blocks", 2))));
+            if (entry.contains("difficulty") && entry["difficulty"].is_array()) {
+                std::vector<BlockDifficulty> steps;
+                for (const auto& d : entry["difficulty"]) {
+                    if (!d.is_object())
+                        continue;
+                    BlockDifficulty step;
+                    step.fromDistance = d.value("fromDistance", step.fromDistance);
+                    step.blocks = d.value("blocks", step.blocks);
+                    step.zombieRatio = d.value("zombieRatio", step.zombieRatio);
+                    step.itemsRatio = d.value("itemsRatio", step.itemsRatio);
+                    step.simpleCoinSpawnsPercent =
+                        d.value("simpleCoinSpawnsPercent", step.simpleCoinSpawnsPercent);
+                    step.maxBlocksToRemove = d.value("maxBlocksToRemove", step.maxBlocksToRemove);
+                    steps.push_back(step);
+                }
+                std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
+                    return a.fromDistance < b.fromDistance;
+                });
+                level.difficulty = std::make_shared<const std::vector<BlockDifficulty>>(steps);
+            }
             blockLevels.push_back(level);
         }
     }
@@ -146,6 +167,7 @@ void BlockManager::RestartBlockGenerator() {
     lastZone = Config::Zone::city;
     lastBlockPos = startBlockPos->transform().position();
     lastBlock = nullptr;
+    placeTurn_ = nextTurn_;
     ClearAllBlocks();
     ChangeZone(startZone);
     if (loadTemplate("StartBlock", "city")) {
@@ -224,6 +246,9 @@ void BlockManager::GenerateBlocks(int count) {
 }
 
 Routine BlockManager::GenerateRandomBlock(int random) {
+    const uint64_t turn = nextTurn_++;
+    const int run = restarts;
+    bool place = true;
     std::string name;
     std::string bundle = Config::ZoneName(currentLevel.zone);
     Ref<TemplateAsset> block;
@@ -243,12 +268,16 @@ Routine BlockManager::GenerateRandomBlock(int random) {
         } else {
             if (random == -1) {
                 SeedManager* seeds = SeedManager::instance.get();
-                const auto drawn =
-                    seeds ? seeds->GetRandom(1, currentLevel.length(), "Blocks") : std::nullopt;
-                if (!drawn)
-                    co_return;
-                ++blockNumberInZone;
-                random = *drawn;
+                // The zone's harder blocks join as the run goes on.
+                const GameManager* gm = GameManager::instance.get();
+                const int limit = currentLevel.DrawLimit(gm ? gm->stats.totalDistance : 0);
+                const auto drawn = seeds ? seeds->GetRandom(1, limit, "Blocks") : std::nullopt;
+                if (drawn) {
+                    ++blockNumberInZone;
+                    random = *drawn;
+                } else {
+                    place = false;
+                }
             }
             // A given number names that block of the current zone, without a draw or a count.
             name = Config::ZoneName(currentLevel.zone) + "-" + std::to_string(random);
@@ -261,22 +290,35 @@ Routine BlockManager::GenerateRandomBlock(int random) {
         name = longJumpBlocks[static_cast<size_t>(random)];
     }
     bool fresh = false;
-    if (!block) {
+    if (place && !block) {
         block = loadTemplate(name, bundle);
         fresh = true;
     }
-    if (!block) {
+    if (place && !block) {
         Log::warning("BlockManager: waiting for the template \"" + name + "\" of bundle \"" +
                      bundle + "\"");
-        // The bundle may be loaded later; the template is looked up again each frame.
-        co_await wait::until([&block, &name, &bundle] {
+        // The bundle may be loaded later; the template is looked up again each frame. A bundle
+        // that is there without it will not bring it: the request gives up its turn.
+        co_await wait::until([&block, &name, &bundle, &place] {
             block = loadTemplate(name, bundle);
-            return static_cast<bool>(block);
+            AssetBundle_Manager* abm = bundles();
+            if (!block && abm && abm->GetBundle(BundleStore::lower(bundle)))
+                place = false;
+            return block || !place;
         });
+        if (!place)
+            Log::error("BlockManager: the bundle \"" + bundle + "\" has no \"" + name + "\"");
     }
-    if (fresh && numbered && cache && random > 0 && random < static_cast<int>(cache->size()))
+    if (place && fresh && numbered && cache && random > 0 &&
+        random < static_cast<int>(cache->size()))
         (*cache)[static_cast<size_t>(random)] = block;
-    GenerateBlock(block.get());
+    if (placeTurn_ < turn)
+        co_await wait::until([this, &turn] { return placeTurn_ >= turn; });
+    // A rebuild for a new run drops what the old run still had on the way.
+    if (place && run == restarts)
+        GenerateBlock(block.get());
+    if (placeTurn_ == turn)
+        ++placeTurn_;
 }
 
 float BlockManager::templateWidth(const TemplateAsset* block) {
@@ -359,6 +401,13 @@ Routine BlockManager::RandomizeZone() {
     ChangeZone(GetRandomZone());
     endZoneDistance += static_cast<float>(zoneLength);
     co_await wait::nextFrame();
+}
+
+BlockDifficulty BlockManager::Difficulty(Config::Zone zone, float distance) const {
+    for (const BlockLevel& level : blockLevels)
+        if (level.zone == zone)
+            return level.At(distance);
+    return {};
 }
 
 void BlockManager::ClearZoneCache(Config::Zone zone) {

@@ -70,6 +70,8 @@ public:
     void CreateHistorial(const std::string& zone, platform::GameObject* block);
     void ClearHistorial();
 
+    // The difficulty step of a zone at a run distance.
+    BlockDifficulty Difficulty(Config::Zone zone, float distance) const;
     // Forgets the cached templates of a zone whose bundle is being unloaded.
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
@@ -98,6 +100,11 @@ private:
     int saveInitialBlocks = 3;
     Config::Zone lastZone = Config::Zone::city;
     float destroyMarginOffset_ = -20;  // x of the made-up margin on the camera group
+    // Blocks are placed in the order their generations began: each takes a turn when it
+    // starts and places once every earlier one has placed (or given up), even when an
+    // earlier one waits longer for its bundle.
+    uint64_t nextTurn_ = 0;
+    uint64_t placeTurn_ = 0;
 };
 
 }  // namespace tobrin

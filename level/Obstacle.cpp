@@ -13,6 +13,7 @@
 #include "platform/Random.h"
 #include "platform/Template.h"
 #include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {
@@ -61,6 +62,11 @@ void Obstacle::awake() {
         rb = g->getComponent<Rigidbody2D>();
     if (GameObject* g = find("effect"))
         effect = g->getComponent<ParticleSystem>();
+    if (GameObject* g = find("solid")) {
+        solid = g->getComponent<Collider2D>();
+        if (!solid || solid->isTrigger())
+            Log::warning("Obstacle " + self->name() + ": its \"solid\" needs a solid collider");
+    }
     onomatopeyaPoint = find("onomatopeyaPoint");
     renderers.clear();
     if (d.is_object() && d.contains("renderers") && d["renderers"].is_array()) {
@@ -91,7 +97,22 @@ void Obstacle::Get() {
             renderers.emplace_back(r);
 }
 
+void Obstacle::fixedUpdate() {
+    UpdateSolid();
+}
+
+void Obstacle::UpdateSolid() {
+    Collider2D* c = solid.get();
+    if (!c)
+        return;
+    const PowerUpManager* p = PowerUpManager::instance.get();
+    const bool stands = !impacted && !(p && p->IsDestroyerActive());
+    if (c->enabled() != stands)
+        c->setEnabled(stands);
+}
+
 void Obstacle::update() {
+    UpdateSolid();
     TutorialSlowMotion();
     if (impacted && rb) {
         rotation -= kSpinDecay * Time::deltaTime();
@@ -182,6 +203,8 @@ void Obstacle::Impact() {
     }
     if (col)
         col->setEnabled(false);
+    if (solid)
+        solid->setEnabled(false);
     if (onomatopeyaPoint)
         WordSprite::Show("CRASH", onomatopeyaPoint->transform().position());
     if (!hitEvent.empty())

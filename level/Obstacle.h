@@ -16,7 +16,9 @@
 namespace tobrin {
 
 // A breakable obstacle of a block: broken once by the runner, the horde or a revive, it
-// throws its debris, plays its break effect and sound and fades out.
+// throws its debris, plays its break effect and sound and fades out. Its own collider is the
+// trigger the destroyer forms and the horde break it through; its `solid` part is what holds
+// up a runner who does not jump it.
 class Obstacle : public platform::Component {
 public:
     PLATFORM_COMPONENT(Obstacle, platform::Component)
@@ -24,6 +26,9 @@ public:
     std::vector<platform::Ref<platform::Renderer>> renderers;
     platform::Ref<platform::Rigidbody2D> rb;
     platform::Ref<platform::ParticleSystem> effect;
+    // The part that stops a runner: on while the obstacle stands and no destroyer form is
+    // active (those break it instead of hitting it), off once it is broken.
+    platform::Ref<platform::Collider2D> solid;
     bool dontShake = false;
     bool removeRend = false;
     std::vector<platform::Ref<platform::ParticleSystem>> removeEffects;
@@ -46,6 +51,7 @@ public:
     void load(const nlohmann::json& data) override;
     void awake() override;
     void update() override;
+    void fixedUpdate() override;
 
     // Breaks the obstacle once, while the run is in progress.
     void Impact();
@@ -63,6 +69,7 @@ public:
 
 private:
     void TutorialSlowMotion();
+    void UpdateSolid();
 
     nlohmann::json pending_;
     platform::Ref<platform::Collider2D> col;

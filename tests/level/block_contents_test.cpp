@@ -31,7 +31,7 @@ TEST_F(ContentsTest, ASimpleCoinPointIsUsedForDrawsUpToItsPercent) {
         bool used;
     } cases[] = {{0, true}, {40, true}, {41, false}, {99, false}};
     Block* b = cityBlock(1);
-    ASSERT_EQ(b->simpleCoinSpawnsPercent, 40);
+    b->simpleCoinSpawnsPercent = 40;
     ASSERT_FALSE(b->simpleCoinSpawns.empty());
     for (const Case& c : cases) {
         setStream("Spawn Simple Money", {c.raw});
@@ -68,9 +68,9 @@ TEST_F(ContentsTest, OneItemDrawDecidesForTheWholeBlock) {
 }
 
 TEST_F(ContentsTest, SliceRemovalDrawsBelowItsMaximum) {
-    Block* b = cityBlock(3);  // 40 units, five removable slices
-    ASSERT_EQ(b->minBlocksToRemove, 1);
-    ASSERT_EQ(b->maxBlocksToRemove, 3);
+    Block* b = cityBlock(4);  // two slices that may open
+    b->minBlocksToRemove = 1;
+    b->maxBlocksToRemove = 3;
     for (int32_t raw = 0; raw < 100; ++raw) {
         for (BlockSlice& s : b->blockSlices)
             s.SetActive(true, false);
@@ -92,7 +92,7 @@ TEST_F(ContentsTest, SliceRemovalDrawsBelowItsMaximum) {
 }
 
 TEST_F(ContentsTest, SkippedZombiePointsStillTakeTheirDraw) {
-    Block* b = cityBlock(1);
+    Block* b = cityBlock(7);
     b->zombieRatio = 100;
     ASSERT_EQ(b->zombiesPositions.size(), 2u);
     const float between = (b->zombiesPositions[0]->transform().position().x +
@@ -108,7 +108,7 @@ TEST_F(ContentsTest, SkippedZombiePointsStillTakeTheirDraw) {
 }
 
 TEST_F(ContentsTest, ARemovedSliceDropsItsFloorButKeepsItsPoison) {
-    Block* b = cityBlock(1);
+    Block* b = cityBlock(4);
     BlockSlice& s = b->blockSlices[2];
     ASSERT_TRUE(s.coll && s.rend);
     GameObject* coll = s.coll->gameObject();

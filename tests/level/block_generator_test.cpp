@@ -74,7 +74,7 @@ TEST_F(GeneratorTest, ASeedAlwaysLaysTheSameBlocksAndZones) {
 
 TEST_F(GeneratorTest, BlocksFollowEachOtherEdgeToEdge) {
     BlockManager* b = makeGenerator(1);
-    GameObject* first = b->GenerateBlock(abm->Load_GameObject_FromBundle("city-3", "city"));
+    GameObject* first = b->GenerateBlock(abm->Load_GameObject_FromBundle("city-9", "city"));
     GameObject* second = b->GenerateBlock(abm->Load_GameObject_FromBundle("city-1", "city"));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->getComponent<Block>()->width, 40);

@@ -84,7 +84,7 @@ protected:
 TEST_F(ObstacleTest, AGroupShowsTheDrawnVariantAndLeavesThoseLeftOfXAlone) {
     Block* b = cityBlock(1);
     RandomizeObstacle* group =
-        b->gameObject()->findChild("Obstacles/Group 1")->getComponent<RandomizeObstacle>();
+        b->gameObject()->findChild("Colliders/Obstacle Group 1")->getComponent<RandomizeObstacle>();
     ASSERT_EQ(group->obstacle.size(), 3u);
     setStream("Obstacles", {7, 0});
     group->Randomize(0);  // 7 over three variants: the second
@@ -119,6 +119,42 @@ TEST_F(ObstacleTest, AHitBreaksOnceAndIsHeardAndShakesOnlyOnScreen) {
         EXPECT_EQ(sounds->soundsPlayed.size(), c.heard ? 1u : 0u) << c.x;
         EXPECT_EQ(shake->inShake, c.heard) << c.x;
     }
+}
+
+// The solid part stands while the obstacle does; a destroyer form goes through it (and
+// breaks it by the trigger instead), and once broken it is gone for good.
+TEST_F(ObstacleTest, TheSolidPartStandsOnlyWhileNothingBreaksThrough) {
+    GameObject* g = GameObject::create("Crate");
+    g->transform().setPosition({5, 0, 0});
+    g->addComponent<platform::BoxCollider2D>()->setTrigger(true);
+    GameObject* solidPart = GameObject::create("Solid", g);
+    platform::BoxCollider2D* solid = solidPart->addComponent<platform::BoxCollider2D>();
+    Obstacle* o = g->addComponent<Obstacle>();
+    o->solid = solid;
+    PowerUpManager* pm = GameObject::create("Power-ups")->addComponent<PowerUpManager>();
+    PowerUpManager::instance = pm;
+    struct Case {
+        const char* active;
+        bool stands;
+    } cases[] = {{"", true},
+                 {"T Rex", false},
+                 {"Dancing Coffin", false},
+                 {"Hoverboard", false},
+                 {"Magnet", true}};
+    for (const Case& c : cases) {
+        pm->activePowerUps.clear();
+        if (*c.active) {
+            ActivePowerUp a;
+            a.powerUp.name = c.active;
+            pm->activePowerUps.push_back(a);
+        }
+        o->fixedUpdate();
+        EXPECT_EQ(solid->enabled(), c.stands) << c.active;
+    }
+    pm->activePowerUps.clear();
+    o->Impact();
+    o->fixedUpdate();
+    EXPECT_FALSE(solid->enabled());
 }
 
 TEST_F(ObstacleTest, NothingBreaksOutsideARun) {
