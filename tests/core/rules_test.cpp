@@ -112,8 +112,9 @@ TEST_F(RulesTest, TimeForceScalingAndTheSpeedCapsHandedOn) {
         EXPECT_NEAR(r->timeForceScaling, c.scaling, 1e-5f);
         EXPECT_NEAR(r->maxVelocityH, c.cap, 1e-4f);
         for (const Ref<TobrinFollower>& p : gm()->pets) {
-            if (p)
+            if (p) {
                 EXPECT_EQ(p->maxVelocityH, c.velocity);
+            }
         }
     }
     r->pushing = false;
