@@ -16,11 +16,13 @@
 #include "boot/Simulation.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
+#include "level/BlockManager.h"
 #include "platform/AudioSystem.h"
 #include "platform/Bundle.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
@@ -57,25 +59,40 @@ void registerComponentTypes() {
 
 }  // namespace
 
+std::string GameApp::RecordingPath(const std::string& file, int run) {
+    if (run <= 1)
+        return file;
+    const std::string suffix = "-" + std::to_string(run);
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return file + suffix;
+    return file.substr(0, dot) + suffix + file.substr(dot);
+}
+
 const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
            "              [--screenshot FILE.png] [--overlay] [--bot] [--device KIND]\n"
-           "              [--record FILE] [--backend URL] [--time-url URL]\n"
+           "              [--record FILE] [--report FILE] [--backend URL] [--time-url URL]\n"
            "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
            "  --bot           the autoplay bot plays the run (demos and screenshots)\n"
-           "  --record FILE   write the run's input recording to FILE at exit (replay it\n"
-           "                  with tobrin verify --replay FILE)\n"
+           "  --record FILE   write each run's input recording: the first run's to FILE, the\n"
+           "                  next ones' to FILE-2, FILE-3, ... (replay one with\n"
+           "                  tobrin verify --replay FILE)\n"
+           "  --report FILE   write the first run's deterministic report (as tobrin sim)\n"
            "  --backend URL   database and accounts address (e.g. http://127.0.0.1:8787/)\n"
            "  --time-url URL  server time-stamp address\n"
            "  --device KIND   play as device KIND: editor, android, iphone or windows (default)\n"
            "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
            "                  (default port 54010)\n"
-           "  --seed S        seed of the shared generator (32-bit signed)\n"
+           "  --seed S        the first run's game seed, as its game-over screen shows it\n"
+           "                  (32-bit signed; default a fresh one)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --help          this text\n";
 }
@@ -95,11 +112,15 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.overlay = true;
         } else if (a == "--bot") {
             o.bot = true;
-        } else if (a == "--record") {
+        } else if (a == "--record" || a == "--report") {
             const std::string* v = value("a file");
             if (!v)
                 return std::nullopt;
-            o.record = *v;
+            if (v->empty()) {
+                error = a + " needs a file";
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.report) = *v;
         } else if (a == "--backend" || a == "--time-url") {
             const std::string* v = value("an address");
             if (!v)
@@ -232,8 +253,13 @@ int GameApp::main(int argc, char** argv) {
     else
         clock = std::make_unique<PacedFixedClock>(kFrameCap);
     Engine engine(std::move(clock));
-    const int32_t seed = opt.seedGiven ? opt.seed : static_cast<int32_t>(std::random_device{}());
+    // The seed is the first run's game seed, the one its game-over screen shows.
+    const int32_t seed =
+        opt.seedGiven ? opt.seed
+                      : static_cast<int32_t>(std::random_device{}() %
+                                             static_cast<uint32_t>(BlockManager::kGameSeedLimit));
     Random::global().initState(seed);
+    BlockManager::firstRunSeed = seed;
 
     // Input first: every later step of the frame reads the same input.
     // The bot presses scripted keys; the window still shows the run.
@@ -278,7 +304,28 @@ int GameApp::main(int argc, char** argv) {
         !opt.screenshot.empty() ? kDefaultScreenshotFrames
                                 : (opt.headless ? kDefaultHeadlessFrames : UINT64_MAX));
     uint64_t ran = 0;
-    bool recording = false;
+    // Each run of the session is recorded on its own (the first in FILE, the next ones in
+    // FILE-2, FILE-3, ...), from the frame after it began, as `tobrin sim` does: every one
+    // replays with `tobrin verify`.
+    int runNumber = 0;
+    std::optional<RunWatch> watch(std::in_place);
+    std::optional<nlohmann::ordered_json> firstReport;
+    InputRecording recorded;
+    auto saveRecording = [&](bool ended) {
+        InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+        if (opt.record.empty() || runNumber == 0 || !rec)
+            return;
+        recorded.contentVersion = InputRecording::currentContentVersion();
+        recorded.frames = rec->inputFrameContainer.inputs;
+        // Only the first run's frame count means the same in a fresh replay; a later run that
+        // was cut short replays until it ends.
+        recorded.length = ended || runNumber > 1 ? 0 : ran;
+        const std::string path = RecordingPath(opt.record, runNumber);
+        std::string why;
+        if (!recorded.save(path, why))
+            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", why.c_str());
+        rec->inputFrameState = InputFrame_Manager::InputFrameState::None;
+    };
     while (ran < frames && !engine.quitRequested()) {
         if (window && !opt.screenshot.empty() && ran + 1 == frames)
             window->requestScreenshot(opt.screenshot);
@@ -286,23 +333,42 @@ int GameApp::main(int argc, char** argv) {
             bot->decide();
         engine.frame();
         ++ran;
-        if (!opt.record.empty() && !recording && GameManager::instance &&
-            GameManager::instance->inGame)
-            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get()) {
-                rec->StartRecording();  // at the same moment as a simulation does
-                recording = true;
+        if (!watch)
+            watch.emplace();
+        const bool wasEnded = watch->ended();
+        if (watch->afterFrame(ran)) {
+            ++runNumber;
+            GameManager* gm = GameManager::instance.get();
+            recorded = InputRecording();
+            recorded.seed = gm ? gm->gameSeed : seed;
+            recorded.weekly = gm && gm->weeklyRun;
+            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+                rec && !opt.record.empty())
+                rec->StartRecording();
+        }
+        if (watch->ended() && !wasEnded) {
+            if (!firstReport) {
+                const GameManager* gm = GameManager::instance.get();
+                firstReport = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
             }
+            saveRecording(true);
+            watch.reset();  // the next run is watched afresh
+        }
     }
-    if (!opt.record.empty()) {
-        InputRecording r;
-        r.seed = seed;
-        r.contentVersion = InputRecording::currentContentVersion();
-        r.length = ran;
-        if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
-            r.frames = rec->inputFrameContainer.inputs;
-        std::string error;
-        if (!r.save(opt.record, error))
-            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", error.c_str());
+    if (watch && watch->started()) {
+        if (!firstReport) {
+            const GameManager* gm = GameManager::instance.get();
+            firstReport = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
+        }
+        saveRecording(false);
+    }
+    if (!opt.report.empty()) {
+        nlohmann::ordered_json report;
+        report["deterministic"] = firstReport ? *firstReport : watch->report(seed, false, ran);
+        const std::string text = report.dump(2) + "\n";
+        std::string why;
+        if (!Files::writeAtomic(opt.report, std::vector<uint8_t>(text.begin(), text.end()), &why))
+            std::fprintf(stderr, "tobrin: cannot write the report: %s\n", why.c_str());
     }
 
     std::printf("tobrin run\n");

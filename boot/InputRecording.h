@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ class InputRecording {
 public:
     static constexpr const char* kFormat = "tobrin-recording";
     static constexpr int kVersion = 1;
+    // What a recording may hold: a file of 16 MB, nesting of 8, an hour of frames at 60 a
+    // second (a replay never runs longer, whatever the file says).
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxDepth = 8;
+    static constexpr uint64_t kMaxFrames = 60ull * 60 * 60;
 
     int32_t seed = 0;
     bool weekly = false;

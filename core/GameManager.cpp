@@ -421,6 +421,19 @@ Routine GameManager::StartGameVoice() {
 
 Routine GameManager::MovementStartWait() {
     hordeZombieJumpAnim = false;
+    // A run starts only on its seed and first blocks: a weekly run waits for the published seed
+    // and, without one, does not start and says why.
+    co_await wait::until([] {
+        BlockManager* b = BlockManager::instance.get();
+        return !b || b->LevelReady() || !b->seedProblem.empty();
+    });
+    if (BlockManager* b = BlockManager::instance.get(); b && !b->LevelReady()) {
+        if (HUD_Manager* h = hud()) {
+            h->SetZoneBanner(b->seedProblem);
+            h->SetSign(true);
+        }
+        co_return;
+    }
     CameraGroupTrack* group = cameraGroup.get();
     if (group) {
         if (GameObject* horde = group->horde.get())
@@ -460,6 +473,8 @@ Routine GameManager::MovementStartWait() {
             }
     }
     InputFrame_Manager* input = InputFrame_Manager::instance.get();
+    if (input)
+        input->ResetInput();
     if (weeklyRun && enableWeeklyRunAutomaticRecord && input) {
         if (!input->inputFrameContainer.inputs.empty())
             input->PlayRecording();

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ public:
 
     // Seed draws of the game seed for a normal run: 0 .. 999,999,998.
     static constexpr int32_t kGameSeedLimit = 999999999;
+    // The game seed of the first run (`--seed`, or a replayed recording's), so the seed shown
+    // at its end plays it again; later runs draw theirs (or read the weekly one).
+    static inline std::optional<int32_t> firstRunSeed;
+    // Shown when a weekly run cannot get its published seed.
+    static constexpr const char* kWeeklySeedMissing = "weeklyrun_seed_missing";
+
+    // The run's seed is set and the streams are filled (false while a weekly run waits for
+    // its seed, and for good when it has none: `seedProblem` then holds the text key).
+    bool seedReady = false;
+    std::string seedProblem;
+    // The seed is set and the first blocks stand: a run may start.
+    bool LevelReady() const;
 
 private:
     void findSceneObjects();
@@ -97,7 +110,9 @@ private:
     platform::Vec3 nextBlockPos{};
     int saveInitialBlocks = 3;
     Config::Zone lastZone = Config::Zone::city;
-    float destroyMarginOffset_ = -20;  // x of the made-up margin on the camera group
+    float destroyMarginOffset_ = -20;
+    int pendingBlocks_ =
+        0;  // block generations still running  // x of the made-up margin on the camera group
 };
 
 }  // namespace tobrin

@@ -33,6 +33,10 @@ void InputFrame_Manager::InputUpdate() {
     }
 
     if (inputFrameState != InputFrameState::Playing) {
+        if (releaseJumpAt_ >= 0 && Time::time() >= releaseJumpAt_) {
+            currentFrame.jump = false;
+            releaseJumpAt_ = -1;
+        }
         if (inRun && runner)
             runner->PC_Controls();
     } else if (currentIndex < static_cast<int32_t>(inputFrameContainer.inputs.size())) {
@@ -71,6 +75,29 @@ void InputFrame_Manager::lateUpdate() {
     }
     currentFrame.dash = false;
     lastJump = currentFrame.jump;
+}
+
+void InputFrame_Manager::ResetInput() {
+    currentFrame = InputFrame();
+    lastJump = false;
+    releaseJumpAt_ = -1;
+}
+
+void InputFrame_Manager::ButtonJump(bool held) {
+    if (inputFrameState == InputFrameState::Playing)
+        return;
+    currentFrame.jump = held;
+    releaseJumpAt_ = -1;
+}
+
+void InputFrame_Manager::ButtonDash() {
+    if (inputFrameState != InputFrameState::Playing)
+        currentFrame.dash = true;
+}
+
+void InputFrame_Manager::ReleaseJumpAt(double time) {
+    if (inputFrameState != InputFrameState::Playing)
+        releaseJumpAt_ = time;
 }
 
 void InputFrame_Manager::StartRecording() {

@@ -31,6 +31,19 @@ public:
     int lateUpdateOrder() const override { return AfterFrameOrder::kInputRecorder; }
     void StartRecording();
     void PlayRecording();
+    // A fresh input at the start of every run, whether it is recorded, replayed or neither, so
+    // a run never inherits a key held at the end of the last one.
+    void ResetInput();
+
+    // The on-screen buttons change the frame's input like the keys do (ignored during a
+    // replay); the input step turns the change into the runner's jump or dash, once.
+    void ButtonJump(bool held);
+    void ButtonDash();
+    // A jump button let go before the jump's shortest time ends the jump input at `time`.
+    void ReleaseJumpAt(double time);
+
+private:
+    double releaseJumpAt_ = -1;
 };
 
 }  // namespace tobrin

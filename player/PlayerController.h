@@ -102,6 +102,7 @@ public:
 
     void ButtonDownJump();
     void ButtonUpJump();
+    void ButtonDash();
     void StartJump();
     void EndJump();
     void StartPush();
