@@ -55,7 +55,10 @@ void InputFrame_Manager::InputUpdate() {
         inputFrameState = InputFrameState::None;
     }
 
-    if (inRun && runner) {
+    // While the game stands still (pause, revive menu) the input waits: it acts, and is
+    // recorded, in the first frame that moves again, so a replay meets it in the same frame.
+    const bool frozen = Time::deltaTime() == 0;
+    if (inRun && runner && !frozen) {
         if (currentFrame.jump && !lastJump)
             runner->StartJump();
         if (!currentFrame.jump && lastJump)
@@ -68,6 +71,8 @@ void InputFrame_Manager::InputUpdate() {
 }
 
 void InputFrame_Manager::lateUpdate() {
+    if (Time::deltaTime() == 0)
+        return;  // a frozen frame: its input is taken up when the game moves again
     if (inputFrameState == InputFrameState::Recording) {
         currentFrame.time += Time::deltaTime();
         if (currentFrame.dash || currentFrame.jump != lastJump)
