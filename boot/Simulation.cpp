@@ -190,12 +190,19 @@ bool RunWatch::afterFrame(uint64_t framesRun) {
         }
         std::erase_if(seenBlocks_, [](const Ref<GameObject>& r) { return !r; });
     }
-    if (started_ && !ended_ && !gm->inGame && !gm->inRevivingMenu)
+    if (started_ && !ended_ && !gm->inGame && !gm->inRevivingMenu) {
         ended_ = true;
+        // The report of an ended run is taken in the frame it ended, whatever runs after it.
+        final_ = build(gm->gameSeed, gm->weeklyRun, framesRun);
+    }
     return began;
 }
 
 nlohmann::ordered_json RunWatch::report(int32_t seed, bool weekly, uint64_t framesRun) const {
+    return final_ ? *final_ : build(seed, weekly, framesRun);
+}
+
+nlohmann::ordered_json RunWatch::build(int32_t seed, bool weekly, uint64_t framesRun) const {
     GameManager* gm = GameManager::instance.get();
     const Stats stats = gm ? gm->stats : Stats();
     nlohmann::ordered_json d;

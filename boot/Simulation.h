@@ -21,6 +21,8 @@ public:
     bool started() const { return started_; }
     // The run is over (ended, not waiting in the revive menu).
     bool ended() const { return ended_; }
+    // The run's report: as it stood in the frame it ended, or now (`seed` and `weekly` then
+    // name the run).
     nlohmann::ordered_json report(int32_t seed, bool weekly, uint64_t framesRun) const;
 
 private:
@@ -32,6 +34,8 @@ private:
         int repicks = 0;
     };
     void trackPowerUps(uint64_t frame);
+    nlohmann::ordered_json build(int32_t seed, bool weekly, uint64_t framesRun) const;
+    std::optional<nlohmann::ordered_json> final_;
     std::vector<std::string> blocks_;
     std::vector<platform::Ref<platform::GameObject>> seenBlocks_;
     std::vector<PowerUpRun> powerUpRuns_;

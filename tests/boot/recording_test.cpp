@@ -1,0 +1,148 @@
+#include <fstream>
+#include <vector>
+
+#include "../core/RunFixture.h"
+#include "boot/Bot.h"
+#include "boot/GameApp.h"
+#include "level/BlockManager.h"
+#include "player/InputFrame_Manager.h"
+#include "services/DataManager.h"
+#include "ui/HUD_Manager.h"
+
+using namespace tobrin;
+using namespace platform;
+
+namespace {
+
+class RecordingTest : public RunTest {
+protected:
+    void SetUp() override {
+        device = DataManager::GetDevice();
+        DataManager::SetDevice(DataManager::Device::Windows);  // the keyboard player
+        RunTest::SetUp();
+    }
+    void TearDown() override {
+        RunTest::TearDown();
+        BlockManager::firstRunSeed.reset();
+        DataManager::SetDevice(device);
+    }
+    InputFrame_Manager* recorder() const { return InputFrame_Manager::instance.get(); }
+    // Plays `frames` frames with the bot at the keys.
+    void botPlays(int frames) {
+        Bot bot(*keys);
+        for (int i = 0; i < frames; ++i) {
+            bot.decide();
+            engine->frame();
+        }
+    }
+    struct Played {
+        float x = 0, y = 0;
+        int jumps = 0, dashes = 0;
+        bool operator==(const Played&) const = default;
+    };
+    Played played() const {
+        const Vec3 p = PlayerController::instance->transform().position();
+        return {p.x, p.y, gm()->stats.timesJumped, gm()->stats.timesDashed};
+    }
+    DataManager::Device device = DataManager::Device::Windows;
+};
+
+}  // namespace
+
+TEST_F(RecordingTest, AJumpOnTheScreenButtonCountsOnceAndIsRecordedOnce) {
+    ASSERT_GT(runUntilInGame(), 0);
+    engine->run(30);
+    PlayerController* r = PlayerController::instance.get();
+    ASSERT_TRUE(r->generalGround);
+    recorder()->StartRecording();
+    r->ButtonDownJump();
+    engine->frame();
+    EXPECT_EQ(gm()->stats.timesJumped, 1);
+    engine->run(10);
+    r->ButtonUpJump();
+    engine->run(60);
+    EXPECT_EQ(gm()->stats.timesJumped, 1);
+    const auto& inputs = recorder()->inputFrameContainer.inputs;
+    ASSERT_EQ(inputs.size(), 2u) << "the press and the release";
+    EXPECT_TRUE(inputs[0].jump);
+    EXPECT_FALSE(inputs[1].jump);
+}
+
+TEST_F(RecordingTest, RecordingLeavesTheRunAsItIs) {
+    // The bot holds the jump past the top of every jump: the end of the rise must not touch
+    // the input, or the recorded run falls differently from the same run unrecorded.
+    std::vector<Played> runs;
+    for (bool record : {false, true}) {
+        if (!runs.empty()) {
+            TearDown();
+            SetUp();
+        }
+        BlockManager::firstRunSeed = 164;  // a hoverboard early on
+        ASSERT_GT(runUntilInGame(), 0);
+        if (record)
+            recorder()->StartRecording();
+        botPlays(2200);
+        runs.push_back(played());
+    }
+    EXPECT_GT(runs[0].jumps, 3);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(RecordingTest, TheFirstRunPlaysTheSeedAskedForAndShowsIt) {
+    BlockManager::firstRunSeed = 987654;
+    ASSERT_GT(runUntilInGame(), 0);
+    EXPECT_EQ(gm()->gameSeed, 987654);
+    EXPECT_FALSE(BlockManager::firstRunSeed) << "later runs draw their own";
+    gm()->EndGame();
+    EXPECT_EQ(HUD_Manager::instance->seedLine, "seed: 987654");
+}
+
+TEST_F(RecordingTest, AWeeklyRunWithoutItsSeedDoesNotStartAndSaysWhy) {
+    struct Case {
+        const char* what;
+        const char* file;  // serverData.json, or nothing
+    };
+    for (Case c : {Case{"not a number", R"({"weeklyRunSeed": "abc"})"},
+                   Case{"not 32-bit", R"({"weeklyRunSeed": 99999999999})"},
+                   Case{"no seed at all", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.file)
+            std::ofstream(data / "serverData.json") << c.file;
+        for (int i = 0; i < 60 && !gm(); ++i)
+            engine->frame();
+        ASSERT_TRUE(gm());
+        gm()->weeklyRun = true;
+        EXPECT_EQ(runUntilInGame(600), -1) << "no run on a made-up level";
+        ASSERT_TRUE(BlockManager::instance);
+        EXPECT_FALSE(BlockManager::instance->LevelReady());
+        EXPECT_EQ(BlockManager::instance->seedProblem, BlockManager::kWeeklySeedMissing);
+        EXPECT_EQ(HUD_Manager::instance->zoneText, BlockManager::kWeeklySeedMissing);
+        EXPECT_EQ(BlockManager::instance->blockContainer->childCount(), 1u) << "the start block";
+    }
+}
+
+TEST_F(RecordingTest, AWeeklyRunStartsOnItsSeedHoweverLateItComes) {
+    std::ofstream(data / "serverData.json") << R"({"weeklyRunSeed": 4242})";
+    for (int i = 0; i < 60 && !gm(); ++i)
+        engine->frame();
+    ASSERT_TRUE(gm());
+    gm()->weeklyRun = true;
+    ASSERT_GT(runUntilInGame(), 0);
+    EXPECT_EQ(gm()->gameSeed, 4242);
+    EXPECT_TRUE(BlockManager::instance->LevelReady());
+    EXPECT_GT(BlockManager::instance->blockContainer->childCount(), 1u);
+}
+
+TEST(RecordingPath, EachRunOfASessionHasItsFile) {
+    struct Case {
+        const char* file;
+        int run;
+        const char* path;
+    };
+    for (Case c : {Case{"r.json", 1, "r.json"}, Case{"r.json", 2, "r-2.json"},
+                   Case{"out/run.rec.json", 3, "out/run.rec-3.json"}, Case{"r", 2, "r-2"},
+                   Case{"a.b/r", 2, "a.b/r-2"}, Case{".hidden", 2, ".hidden-2"}})
+        EXPECT_EQ(GameApp::RecordingPath(c.file, c.run), c.path) << c.file << " " << c.run;
+}
