@@ -462,6 +462,10 @@ Routine GameManager::MovementStartWait() {
     playerAcceleration = initialPlayerAcceleration;
     group->cameraAcceleration = initialPlayerAcceleration;
     inGame = true;
+    // The run's own draws and physics steps start from its seed and this frame, whatever came
+    // before it (the menus, an earlier run): a restarted run plays as the first run of its seed.
+    Random::global().initState(gameSeed);
+    Time::restartFixedSteps();
     runStartFrame = Time::frameCount();
     Log::info("run started at frame " + std::to_string(runStartFrame));
     if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer) {

@@ -581,6 +581,13 @@ void PlayerController::EndGame() {
 void PlayerController::PlayerReady() {
     jumping = false;
     pushing = false;
+    // A restarted run starts from a standing runner, as the first run does: nothing of the
+    // last run's fall or jump carries over.
+    pendingJump = false;
+    high = false;
+    velocityV = 0;
+    if (Rigidbody2D* rb = rb2D.get())
+        rb->setVelocity({0, 0});
     if (!activeTransformation.transformationName.empty())
         AnimatorPlay("IdleRunBlend");
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -145,4 +146,52 @@ TEST(RecordingPath, EachRunOfASessionHasItsFile) {
                    Case{"out/run.rec.json", 3, "out/run.rec-3.json"}, Case{"r", 2, "r-2"},
                    Case{"a.b/r", 2, "a.b/r-2"}, Case{".hidden", 2, ".hidden-2"}})
         EXPECT_EQ(GameApp::RecordingPath(c.file, c.run), c.path) << c.file << " " << c.run;
+}
+
+TEST_F(RecordingTest, ARestartedRunBeginsAsTheFirstRunOfItsSeed) {
+    // The window records each run of a session on its own and `tobrin verify` plays one as the
+    // first run of a fresh game on that run's seed: nothing of the earlier run may carry over
+    // (the runner's fall, the shared generator, the phase of the physics steps).
+    auto trace = [this](std::vector<std::string>& out, int frames, Bot* bot) {
+        for (int i = 0; i < frames; ++i) {
+            if (bot)
+                bot->decide();
+            engine->frame();
+            const PlayerController* r = PlayerController::instance.get();
+            const Vec3 p = r->transform().position();
+            char line[160];
+            std::snprintf(line, sizeof line, "%.5f %.5f %.5f %.5f %d %.5f", p.x, p.y, r->velocityH,
+                          r->velocityV, r->generalGround, group()->transform().position().x);
+            out.push_back(line);
+        }
+    };
+    ASSERT_GT(runUntilInGame(), 0);
+    botPlays(300);  // the first run ends in the air
+    gm()->EndGame();
+    engine->run(5);
+    gm()->RestartGame();
+    for (int i = 0; i < 600 && Time::timeScale() != 0; ++i)
+        engine->frame();  // fade in, reset, fade out
+    engine->run(30);
+    ASSERT_EQ(Time::timeScale(), 0.0f) << "waits for Play";
+    Time::setTimeScale(1);  // Play
+    for (int i = 0; i < 1200 && !gm()->inGame; ++i)
+        engine->frame();
+    ASSERT_TRUE(gm()->inGame);
+    const int32_t seed = gm()->gameSeed;
+    recorder()->StartRecording();
+    Bot bot(*keys);
+    std::vector<std::string> restarted, fresh;
+    trace(restarted, 600, &bot);
+    const std::vector<InputFrame> inputs = recorder()->inputFrameContainer.inputs;
+
+    TearDown();
+    SetUp();
+    BlockManager::firstRunSeed = seed;
+    ASSERT_GT(runUntilInGame(), 0);
+    recorder()->inputFrameContainer.inputs = inputs;
+    recorder()->PlayRecording();
+    trace(fresh, 600, nullptr);
+    for (size_t i = 0; i < restarted.size(); ++i)
+        ASSERT_EQ(restarted[i], fresh[i]) << "frame " << i << " of the run";
 }
