@@ -124,7 +124,7 @@ TEST_F(RecordingTest, AWeeklyRunWithoutItsSeedDoesNotStartAndSaysWhy) {
     }
 }
 
-TEST_F(RecordingTest, AWeeklyRunStartsOnItsSeedHoweverLateItComes) {
+TEST_F(RecordingTest, AWeeklyRunStartsOnItsPublishedSeed) {
     std::ofstream(data / "serverData.json") << R"({"weeklyRunSeed": 4242})";
     for (int i = 0; i < 60 && !gm(); ++i)
         engine->frame();

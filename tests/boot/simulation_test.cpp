@@ -226,7 +226,8 @@ TEST_F(SimulationTest, TheWeeklyRunPlaysThePublishedSeedForEveryPlayer) {
     }
     ASSERT_FALSE(url.empty()) << read(dir / "server.log");
     auto weekly = [&](const char* player, const char* reportName) {
-        const std::string args = "sim --weekly --frames 900 --backend " + url + " --report " +
+        // Until the runner falls: a run that starts later (its seed came later) is still whole.
+        const std::string args = "sim --weekly --until-death --backend " + url + " --report " +
                                  (dir / reportName).string() + " --data-dir " +
                                  (dir / player).string();
         EXPECT_EQ(std::system((kTobrin + " " + args + " >/dev/null 2>&1").c_str()), 0);
