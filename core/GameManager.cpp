@@ -464,7 +464,8 @@ Routine GameManager::MovementStartWait() {
     inGame = true;
     // The run's own draws and physics steps start from its seed and this frame, whatever came
     // before it (the menus, an earlier run): a restarted run plays as the first run of its seed.
-    Random::global().initState(gameSeed);
+    // (A state derived from the seed: the streams were filled from the seed itself.)
+    Random::global().initState(static_cast<int32_t>(Random(gameSeed).nextU32()));
     Time::restartFixedSteps();
     runStartFrame = Time::frameCount();
     Log::info("run started at frame " + std::to_string(runStartFrame));
