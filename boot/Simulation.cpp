@@ -320,6 +320,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
 }
 
 int Simulation::main(const std::vector<std::string>& args, bool verify) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::fputs(usage(), stdout);
+        return 0;
+    }
     std::string error;
     auto parsed = parse(args, verify, error);
     if (!parsed) {
