@@ -19,6 +19,7 @@ public:
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
         bool bot = false;        // the autoplay bot plays instead of the keyboard
+        int runs = 1;            // --runs: with the bot, restart until this many runs
         std::string device;      // --device: editor, android, iphone or windows
         std::string record;      // --record: write each run's input recording (see RecordingPath)
         std::string report;      // --report: the first run's deterministic report

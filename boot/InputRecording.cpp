@@ -22,12 +22,62 @@ std::string InputRecording::toText() const {
     j["weekly"] = weekly;
     j["content"] = contentVersion;
     j["length"] = length;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const InputFrame& f : frames)
-        list.push_back({{"time", f.time}, {"jump", f.jump}, {"dash", f.dash}});
-    j["frames"] = std::move(list);
+    auto list = [](const std::vector<InputFrame>& inputs) {
+        nlohmann::ordered_json l = nlohmann::ordered_json::array();
+        for (const InputFrame& f : inputs)
+            l.push_back({{"time", f.time}, {"jump", f.jump}, {"dash", f.dash}});
+        return l;
+    };
+    j["frames"] = list(frames);
+    if (!session.empty()) {
+        nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+        for (const SessionRun& r : session)
+            runs.push_back({{"restartFrame", r.restartFrame},
+                            {"playFrame", r.playFrame},
+                            {"seed", r.seed},
+                            {"frames", list(r.frames)}});
+        j["session"] = std::move(runs);
+    }
     return j.dump(1) + "\n";
 }
+
+namespace {
+
+// A list of recorded input changes, in time order.
+template <class Json>
+bool readFrames(const Json& list, std::vector<InputFrame>& out, std::string& error) {
+    if (list.size() > InputRecording::kMaxFrames) {
+        error = "the recording holds more than " + std::to_string(InputRecording::kMaxFrames) +
+                " inputs";
+        return false;
+    }
+    float last = 0;
+    for (const auto& f : list) {
+        const bool flagsOk = f.is_object() && (!f.contains("jump") || f["jump"].is_boolean()) &&
+                             (!f.contains("dash") || f["dash"].is_boolean());
+        if (!flagsOk || !f.contains("time") || !f["time"].is_number()) {
+            error = "a recorded frame is malformed";
+            return false;
+        }
+        InputFrame frame;
+        frame.time = f["time"].template get<float>();
+        frame.jump = f.contains("jump") && f["jump"].template get<bool>();
+        frame.dash = f.contains("dash") && f["dash"].template get<bool>();
+        if (!std::isfinite(frame.time) || frame.time < 0) {
+            error = "a recorded frame's time is not a time";
+            return false;
+        }
+        if (frame.time < last) {
+            error = "recorded frames are out of time order";
+            return false;
+        }
+        last = frame.time;
+        out.push_back(frame);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<InputRecording> InputRecording::parse(const std::string& text, std::string& error) {
     std::string why;
@@ -93,32 +143,43 @@ std::optional<InputRecording> InputRecording::parse(const std::string& text, std
         }
         r.length = length->get<uint64_t>();
     }
-    if (frames->size() > kMaxFrames) {
-        error = "the recording holds more than " + std::to_string(kMaxFrames) + " inputs";
+    if (!readFrames(*frames, r.frames, error))
         return std::nullopt;
-    }
-    float last = 0;
-    for (const auto& f : *frames) {
-        const bool flagsOk = f.is_object() && (!f.contains("jump") || f["jump"].is_boolean()) &&
-                             (!f.contains("dash") || f["dash"].is_boolean());
-        if (!flagsOk || !f.contains("time") || !f["time"].is_number()) {
-            error = "a recorded frame is malformed";
+    if (const auto session = j.find("session"); session != j.end()) {
+        if (!session->is_array())
+            return wrong("session", "a list");
+        if (session->size() > kMaxRuns) {
+            error = "the session holds more than " + std::to_string(kMaxRuns) + " runs";
             return std::nullopt;
         }
-        InputFrame frame;
-        frame.time = f["time"].get<float>();
-        frame.jump = f.contains("jump") && f["jump"].get<bool>();
-        frame.dash = f.contains("dash") && f["dash"].get<bool>();
-        if (!std::isfinite(frame.time) || frame.time < 0) {
-            error = "a recorded frame's time is not a time";
-            return std::nullopt;
+        uint64_t after = 0;
+        for (const auto& run : *session) {
+            const bool ok = run.is_object() && run.contains("restartFrame") &&
+                            run["restartFrame"].is_number_unsigned() && run.contains("playFrame") &&
+                            run["playFrame"].is_number_unsigned() && run.contains("seed") &&
+                            run["seed"].is_number_integer() && run.contains("frames") &&
+                            run["frames"].is_array();
+            if (!ok) {
+                error = "a run of the session is malformed";
+                return std::nullopt;
+            }
+            SessionRun s;
+            s.restartFrame = run["restartFrame"].get<uint64_t>();
+            s.playFrame = run["playFrame"].get<uint64_t>();
+            const int64_t seedValue = run["seed"].get<int64_t>();
+            if (s.restartFrame <= after || s.playFrame < s.restartFrame ||
+                s.playFrame > kMaxFrames || seedValue < INT32_MIN || seedValue > INT32_MAX ||
+                (run["seed"].is_number_unsigned() &&
+                 run["seed"].get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))) {
+                error = "a run of the session is out of order or range";
+                return std::nullopt;
+            }
+            after = s.playFrame;
+            s.seed = static_cast<int32_t>(seedValue);
+            if (!readFrames(run["frames"], s.frames, error))
+                return std::nullopt;
+            r.session.push_back(std::move(s));
         }
-        if (frame.time < last) {
-            error = "recorded frames are out of time order";
-            return std::nullopt;
-        }
-        last = frame.time;
-        r.frames.push_back(frame);
     }
     return r;
 }

@@ -179,7 +179,9 @@ bool RunWatch::afterFrame(uint64_t framesRun) {
     if (wasReviving_ && !gm->inRevivingMenu && gm->inGame)
         ++revives_;
     wasReviving_ = gm->inRevivingMenu;
-    if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer) {
+    // The run's level: the blocks standing when it began and every one placed after.
+    if (BlockManager* b = BlockManager::instance.get();
+        started_ && !ended_ && b && b->blockContainer) {
         GameObject* c = b->blockContainer.get();
         for (size_t i = 0; i < c->childCount(); ++i) {
             GameObject* block = c->child(i);
@@ -263,6 +265,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     GameBoot boot(engine, bundles);
     Bot bot(keys);
     RunWatch watch;
+    std::vector<RunWatch> later;  // the runs after the first of a replayed session
     Result result;
 
     std::vector<double> frameMs;
@@ -289,7 +292,30 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
                 }
             }
         }
-        if (watch.ended() && opt.untilDeath)
+        // A recorded session goes on: its Restart and Play presses, then the next run's input.
+        if (replay && watch.ended()) {
+            InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+            if (!later.empty() && later.back().afterFrame(frames) && rec) {
+                const InputRecording::SessionRun& run = replay->session[later.size() - 1];
+                if (const GameManager* g = GameManager::instance.get();
+                    g && g->gameSeed != run.seed)
+                    std::fprintf(stderr, "tobrin: run %zu of the session plays seed %d, not %d\n",
+                                 later.size() + 1, g->gameSeed, run.seed);
+                rec->inputFrameContainer.inputs = run.frames;
+                rec->PlayRecording();
+            }
+            const bool lastEnded = later.empty() || later.back().ended();
+            if (lastEnded && later.size() < replay->session.size() && rec) {
+                const InputRecording::SessionRun& next = replay->session[later.size()];
+                rec->scheduledActions = {
+                    {next.restartFrame, InputFrame_Manager::MenuAction::Restart},
+                    {next.playFrame, InputFrame_Manager::MenuAction::Play}};
+                later.emplace_back();
+            }
+        }
+        const bool allEnded = watch.ended() && (later.empty() || later.back().ended()) &&
+                              (!replay || later.size() == replay->session.size());
+        if (allEnded && opt.untilDeath)
             break;
         if (BlockManager* b = BlockManager::instance.get(); b && !b->seedProblem.empty()) {
             result.problem = b->seedProblem;
@@ -300,6 +326,8 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     const GameManager* gm = GameManager::instance.get();
     const int32_t seed = gm && watch.started() ? gm->gameSeed : opt.seed;
     result.deterministic = watch.report(seed, opt.weekly, frames);
+    for (const RunWatch& w : later)
+        result.laterRuns.push_back(w.report(gm ? gm->gameSeed : 0, opt.weekly, frames));
     double sum = 0;
     for (double ms : frameMs)
         sum += ms;
@@ -307,7 +335,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         frameMs.empty() ? 0.0 : sum / static_cast<double>(frameMs.size());
     result.timing["frameMsP50"] = percentile(frameMs, 0.5);
     result.timing["frameMsP99"] = percentile(frameMs, 0.99);
-    result.recording.seed = seed;
+    result.recording.seed = result.deterministic["seed"].get<int32_t>();
     result.recording.weekly = opt.weekly;
     result.recording.contentVersion = InputRecording::currentContentVersion();
     result.recording.length = watch.ended() ? 0 : frames;
@@ -374,6 +402,8 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
     }
     nlohmann::ordered_json report;
     report["deterministic"] = r.deterministic;
+    if (!r.laterRuns.empty())
+        report["session"] = r.laterRuns;  // the runs after the first, each as its own report
     report["timing"] = r.timing;
     const std::string text = report.dump(2) + "\n";
     if (!opt.report.empty()) {
@@ -409,6 +439,18 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
         for (const auto& [key, value] : want.items())
             if (!r.deterministic.contains(key))
                 differ += (differ.empty() ? "" : ", ") + key;
+        // A session's later runs, each in every value.
+        const nlohmann::ordered_json laterWanted =
+            expected.contains("session") ? expected["session"] : nlohmann::ordered_json::array();
+        const nlohmann::ordered_json laterPlayed = r.laterRuns;
+        if (laterWanted.size() != laterPlayed.size()) {
+            differ += std::string(differ.empty() ? "" : ", ") + "the number of runs";
+        } else {
+            for (size_t i = 0; i < laterPlayed.size(); ++i)
+                if (laterWanted[i] != laterPlayed[i])
+                    differ +=
+                        (differ.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 2);
+        }
         if (!differ.empty()) {
             std::fprintf(stderr, "tobrin: the run differs from %s in: %s\n", opt.expect.c_str(),
                          differ.c_str());
@@ -416,10 +458,14 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
         }
     }
     if (opt.report.empty() || verify) {
-        if (verify)
+        if (verify) {
             std::printf("distance %.2f m\n%s\n", r.deterministic["distance"].get<double>(),
                         r.deterministic.dump(2).c_str());
-        else
+            for (size_t i = 0; i < r.laterRuns.size(); ++i)
+                std::printf("run %zu: seed %d, distance %.2f m\n", i + 2,
+                            r.laterRuns[i]["seed"].get<int32_t>(),
+                            r.laterRuns[i]["distance"].get<double>());
+        } else
             std::fputs(text.c_str(), stdout);
     } else {
         std::printf("tobrin sim: seed %d, %llu frames, %.1f m, ended by %s; report in %s\n",

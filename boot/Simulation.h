@@ -69,6 +69,7 @@ public:
         nlohmann::ordered_json timing;         // wall-clock cost per frame
         InputRecording recording;
         std::string problem;  // why the run could not start (a text key), empty when it ran
+        std::vector<nlohmann::ordered_json> laterRuns;  // a replayed session's later runs
     };
 
     // `args` are the words after "sim" or "verify". Returns the exit code.

@@ -553,6 +553,7 @@ void GameManager::PauseButtonState(bool state) {
 }
 
 void GameManager::RestartGame() {
+    ++restartsAsked;
     if (PowerUpManager* p = PowerUpManager::instance.get())
         p->LoseAllPowerUps();
     if (HUD_Manager* h = hud())

@@ -10,8 +10,23 @@
 namespace tobrin {
 using namespace platform;
 
+void InputFrame_Manager::runScheduledActions() {
+    const uint64_t frame = Time::frameCount();
+    while (!scheduledActions.empty() && scheduledActions.front().frame <= frame) {
+        const ScheduledAction a = scheduledActions.front();
+        scheduledActions.erase(scheduledActions.begin());
+        if (a.action == MenuAction::Restart) {
+            if (GameManager* gm = GameManager::instance.get())
+                gm->RestartGame();
+        } else {
+            Time::setTimeScale(1);  // the in-game Play button
+        }
+    }
+}
+
 void InputFrame_Manager::InputUpdate() {
     FrameTrace::note("InputFrame_Manager.InputUpdate");
+    runScheduledActions();
     GameManager* gm = GameManager::instance.get();
     PlayerController* runner = PlayerController::instance.get();
     const bool inRun = gm && gm->inGame;

@@ -4,6 +4,9 @@
 #include "platform/Object.h"
 #include "player/InputFrame.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace tobrin {
 
 // Between the input and the runner: each frame turns the frame's input into jump, jump
@@ -42,7 +45,17 @@ public:
     // A jump button let go before the jump's shortest time ends the jump input at `time`.
     void ReleaseJumpAt(double time);
 
+    // A replayed session's menu presses between its runs, each done in the input step of its
+    // frame (the engine's frame count), where the player's press took effect.
+    enum class MenuAction { Restart, Play };
+    struct ScheduledAction {
+        uint64_t frame = 0;
+        MenuAction action = MenuAction::Restart;
+    };
+    std::vector<ScheduledAction> scheduledActions;
+
 private:
+    void runScheduledActions();
     double releaseJumpAt_ = -1;
 };
 

@@ -86,6 +86,23 @@ TEST_F(SimulationTest, OneSeedAndOneInputGiveOneRunInEveryWindowlessMode) {
         << err;
 }
 
+TEST_F(SimulationTest, ASessionWithRestartsReplaysEveryRun) {
+    // The bot restarts after each game over as a player would (R, then Play); the recording
+    // holds the whole session and verify plays every run of it again, value by value.
+    ASSERT_EQ(tobrin("--headless --bot --runs 3 --seed 31 --frames 40000 --record " +
+                     (dir / "r.json").string() + " --report " + (dir / "played.json").string()),
+              0);
+    const auto played = report(dir / "played.json");
+    ASSERT_EQ(played["session"].size(), 2u) << "three runs";
+    EXPECT_TRUE(fs::exists(dir / "r-2.json") && fs::exists(dir / "r-3.json"));
+    std::string err;
+    EXPECT_EQ(tobrin("verify --replay " + (dir / "r.json").string() + " --expect " +
+                         (dir / "played.json").string(),
+                     &err),
+              0)
+        << err;
+}
+
 TEST_F(SimulationTest, TheSeedAReportShowsPlaysThatRunAgain) {
     ASSERT_EQ(tobrin("sim --bot --frames 900 --report " + (dir / "fresh.json").string()), 0);
     const auto fresh = report(dir / "fresh.json")["deterministic"];
@@ -129,6 +146,7 @@ TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
     r.length = 900;
     r.frames = {InputFrame{0.1f, true, false}, InputFrame{0.35f, false, false},
                 InputFrame{1.0f / 3.0f + 1, false, true}};
+    r.session = {{1200, 1300, 77, {InputFrame{0.5f, true, false}}}, {2000, 2000, -3, {}}};
     std::string error;
     ASSERT_TRUE(r.save((dir / "r.json").string(), error)) << error;
     auto back = InputRecording::load((dir / "r.json").string(), error);
@@ -138,6 +156,7 @@ TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
     EXPECT_EQ(back->contentVersion, r.contentVersion);
     EXPECT_EQ(back->length, r.length);
     EXPECT_EQ(back->frames, r.frames);
+    EXPECT_EQ(back->session, r.session);
 }
 
 TEST_F(SimulationTest, CorruptRecordingsAreRefusedWithExitCodeTwo) {
@@ -177,6 +196,13 @@ TEST_F(SimulationTest, CorruptRecordingsAreRefusedWithExitCodeTwo) {
          Case{"negative length",
               R"({"format":"tobrin-recording","version":1,"seed":1,"length":-1,"frames":[]})",
               "\"length\" is not a frame count"},
+         Case{
+             "session run out of order",
+             R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[],"session":[{"restartFrame":9,"playFrame":5,"seed":2,"frames":[]}]})",
+             "out of order or range"},
+         Case{"session of another type",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[],"session":{}})",
+              "\"session\" is not a list"},
          Case{"time beyond a float",
               R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[{"time":1e300}]})",
               "time is not a time"}}) {
