@@ -4,6 +4,10 @@
 # deterministic value of the report.
 #
 #   tools/check-determinism.sh [--bin build/bin/tobrin] [--seeds 200] [--first 1] [--jobs N]
+#                              [--sessions N]
+#
+# --sessions N also plays the first N seeds as sessions of three runs (the bot restarting after
+# each game over) with --headless --record, and replays each session with verify --expect.
 #
 # Exit code 0 when every seed agrees, 1 when one does not, 2 on bad arguments.
 set -euo pipefail
@@ -13,6 +17,7 @@ seeds=200
 first=1
 jobs=$(nproc 2>/dev/null || echo 2)
 keep=""
+sessions=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
@@ -20,6 +25,7 @@ while [ $# -gt 0 ]; do
     --first) first="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --keep) keep="$2"; shift 2 ;;  # a folder to keep the recordings and reports in
+    --sessions) sessions="$2"; shift 2 ;;
     *) echo "usage: $0 [--bin FILE] [--seeds N] [--first S] [--jobs N] [--keep DIR]" >&2; exit 2 ;;
   esac
 done
@@ -27,7 +33,7 @@ if [ ! -x "$bin" ]; then
   echo "check-determinism: no program at $bin (build first, or give --bin)" >&2
   exit 2
 fi
-case "$seeds$first$jobs" in *[!0-9-]*) echo "check-determinism: numbers only" >&2; exit 2 ;; esac
+case "$seeds$first$jobs$sessions" in *[!0-9-]*) echo "check-determinism: numbers only" >&2; exit 2 ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tobrin-determinism.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -54,7 +60,20 @@ one_seed() {
   distance=$(sed -n 's/^    "distance": \(.*\),$/\1/p' "$d/sim.json" | head -1)
   echo "$s replay=$replay headless=$headless frames=$frames distance=$distance"
 }
-export -f one_seed deterministic
+one_session() {
+  local s=$1 d="$work/session-$1"
+  mkdir -p "$d"
+  "$bin" --headless --bot --runs 3 --seed "$s" --frames 100000 --record "$d/r.json" \
+    --report "$d/played.json" --data-dir "$d/play" >/dev/null 2>"$d/err" \
+    || { echo "$s session=play-failed"; return; }
+  if "$bin" verify --replay "$d/r.json" --expect "$d/played.json" --data-dir "$d/verify" \
+    >/dev/null 2>>"$d/err"; then
+    echo "$s session=same"
+  else
+    echo "$s session=differs"
+  fi
+}
+export -f one_seed one_session deterministic
 export bin work
 
 seq "$first" $((first + seeds - 1)) | xargs -P "$jobs" -I{} bash -c 'one_seed {}' \
@@ -64,10 +83,20 @@ if [ -n "$keep" ]; then
   cp -r "$work"/. "$keep"/
 fi
 
+if [ "$sessions" -gt 0 ]; then
+  seq "$first" $((first + sessions - 1)) | xargs -P "$jobs" -I{} bash -c 'one_session {}' \
+    | sort -n > "$work/sessions.txt"
+fi
 total=$(wc -l < "$work/results.txt")
 replayed=$(grep -c ' replay=same' "$work/results.txt" || true)
 agreed=$(grep -c ' replay=same headless=same' "$work/results.txt" || true)
 grep -v ' replay=same headless=same' "$work/results.txt" || true
 echo "check-determinism: $replayed of $total seeds replay exactly;" \
      "$agreed of $total agree across sim, --headless and verify"
-[ "$agreed" -eq "$seeds" ]
+sessionsSame=$sessions
+if [ "$sessions" -gt 0 ]; then
+  grep -v ' session=same' "$work/sessions.txt" || true
+  sessionsSame=$(grep -c ' session=same' "$work/sessions.txt" || true)
+  echo "check-determinism: $sessionsSame of $sessions sessions of three runs replay exactly"
+fi
+[ "$agreed" -eq "$seeds" ] && [ "$sessionsSame" -eq "$sessions" ]
