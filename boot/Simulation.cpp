@@ -281,20 +281,27 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
                 .count());
         if (GameManager* gm = GameManager::instance.get(); gm && gm->weeklyRun != opt.weekly)
             gm->weeklyRun = opt.weekly;
-        if (watch.afterFrame(frames)) {
+        // A recorded session: each run's input from the frame after it began, the Restart and
+        // Play presses that end it and start the next at their frames, whatever ends the run.
+        InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+        auto scheduleNext = [&](size_t run) {  // the presses after run `run` (from 1)
+            if (!replay || run > replay->session.size() || !rec)
+                return;
+            const InputRecording::SessionRun& next = replay->session[run - 1];
+            rec->scheduledActions = {{next.restartFrame, InputFrame_Manager::MenuAction::Restart},
+                                     {next.playFrame, InputFrame_Manager::MenuAction::Play}};
+        };
+        if (watch.afterFrame(frames) && rec) {
             // The run began in this frame; its input is recorded or replayed from the next.
-            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get()) {
-                if (replay) {
-                    rec->inputFrameContainer.inputs = replay->frames;
-                    rec->PlayRecording();
-                } else {
-                    rec->StartRecording();
-                }
+            if (replay) {
+                rec->inputFrameContainer.inputs = replay->frames;
+                rec->PlayRecording();
+                scheduleNext(1);
+            } else {
+                rec->StartRecording();
             }
         }
-        // A recorded session goes on: its Restart and Play presses, then the next run's input.
         if (replay && watch.ended()) {
-            InputFrame_Manager* rec = InputFrame_Manager::instance.get();
             if (!later.empty() && later.back().afterFrame(frames) && rec) {
                 const InputRecording::SessionRun& run = replay->session[later.size() - 1];
                 if (const GameManager* g = GameManager::instance.get();
@@ -303,15 +310,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
                                  later.size() + 1, g->gameSeed, run.seed);
                 rec->inputFrameContainer.inputs = run.frames;
                 rec->PlayRecording();
+                scheduleNext(later.size() + 1);
             }
-            const bool lastEnded = later.empty() || later.back().ended();
-            if (lastEnded && later.size() < replay->session.size() && rec) {
-                const InputRecording::SessionRun& next = replay->session[later.size()];
-                rec->scheduledActions = {
-                    {next.restartFrame, InputFrame_Manager::MenuAction::Restart},
-                    {next.playFrame, InputFrame_Manager::MenuAction::Play}};
+            if ((later.empty() || later.back().ended()) && later.size() < replay->session.size())
                 later.emplace_back();
-            }
         }
         const bool allEnded = watch.ended() && (later.empty() || later.back().ended()) &&
                               (!replay || later.size() == replay->session.size());

@@ -110,9 +110,8 @@ private:
     platform::Vec3 nextBlockPos{};
     int saveInitialBlocks = 3;
     Config::Zone lastZone = Config::Zone::city;
-    float destroyMarginOffset_ = -20;
-    int pendingBlocks_ =
-        0;  // block generations still running  // x of the made-up margin on the camera group
+    float destroyMarginOffset_ = -20;  // x of the made-up margin on the camera group
+    int pendingBlocks_ = 0;            // block generations still running
 };
 
 }  // namespace tobrin
