@@ -16,6 +16,7 @@
 #include "boot/Simulation.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
+#include "level/BlockManager.h"
 #include "platform/AudioSystem.h"
 #include "platform/Bundle.h"
 #include "platform/Camera.h"
@@ -35,6 +36,7 @@
 #include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/HUD_Manager.h"
 #include "ui/RunKeys.h"
 
 namespace tobrin {
@@ -47,6 +49,7 @@ constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 constexpr int kFrameCap = 60;
 constexpr uint64_t kDefaultScreenshotFrames = 120;
+constexpr uint64_t kBotRestartWait = 90;  // frames the bot looks at the game-over screen
 
 void registerComponentTypes() {
     ShapeRenderer::registerType();
@@ -58,25 +61,41 @@ void registerComponentTypes() {
 
 }  // namespace
 
+std::string GameApp::RecordingPath(const std::string& file, int run) {
+    if (run <= 1)
+        return file;
+    const std::string suffix = "-" + std::to_string(run);
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return file + suffix;
+    return file.substr(0, dot) + suffix + file.substr(dot);
+}
+
 const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-           "              [--screenshot FILE.png] [--overlay] [--bot] [--device KIND]\n"
-           "              [--record FILE] [--backend URL] [--time-url URL]\n"
+           "              [--screenshot FILE.png] [--overlay] [--bot [--runs N]] [--device KIND]\n"
+           "              [--record FILE] [--report FILE] [--backend URL] [--time-url URL]\n"
            "              [--vest HOST[:PORT]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
            "  --bot           the autoplay bot plays the run (demos and screenshots)\n"
-           "  --record FILE   write the run's input recording to FILE at exit (replay it\n"
-           "                  with tobrin verify --replay FILE)\n"
+           "  --runs N        with --bot: restart after each game over until N runs\n"
+           "  --record FILE   write the session's input recording to FILE (every run, with\n"
+           "                  the restarts) and each later run's alone to FILE-2, FILE-3, ...\n"
+           "                  (replay with tobrin verify --replay FILE)\n"
+           "  --report FILE   write the runs' deterministic reports (as tobrin verify)\n"
            "  --backend URL   database and accounts address (e.g. http://127.0.0.1:8787/)\n"
            "  --time-url URL  server time-stamp address\n"
            "  --device KIND   play as device KIND: editor, android, iphone or windows (default)\n"
            "  --vest HOST[:PORT]  connect to the haptic vest's companion application at start\n"
            "                  (default port 54010)\n"
-           "  --seed S        seed of the shared generator (32-bit signed)\n"
+           "  --seed S        the first run's game seed, as its game-over screen shows it\n"
+           "                  (32-bit signed; default a fresh one)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --help          this text\n";
 }
@@ -96,11 +115,23 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.overlay = true;
         } else if (a == "--bot") {
             o.bot = true;
-        } else if (a == "--record") {
+        } else if (a == "--runs") {
+            const std::string* v = value("a run count");
+            if (!v)
+                return std::nullopt;
+            if (!CommandLine::number(*v, o.runs) || o.runs < 1) {
+                error = "--runs needs a positive whole number, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--record" || a == "--report") {
             const std::string* v = value("a file");
             if (!v)
                 return std::nullopt;
-            o.record = *v;
+            if (v->empty()) {
+                error = a + " needs a file";
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.report) = *v;
         } else if (a == "--backend" || a == "--time-url") {
             const std::string* v = value("an address");
             if (!v)
@@ -236,8 +267,13 @@ int GameApp::main(int argc, char** argv) {
     else
         clock = std::make_unique<PacedFixedClock>(kFrameCap);
     Engine engine(std::move(clock));
-    const int32_t seed = opt.seedGiven ? opt.seed : static_cast<int32_t>(std::random_device{}());
+    // The seed is the first run's game seed, the one its game-over screen shows.
+    const int32_t seed =
+        opt.seedGiven ? opt.seed
+                      : static_cast<int32_t>(std::random_device{}() %
+                                             static_cast<uint32_t>(BlockManager::kGameSeedLimit));
     Random::global().initState(seed);
+    BlockManager::firstRunSeed = seed;
 
     // Input first: every later step of the frame reads the same input.
     // The bot presses scripted keys; the window still shows the run.
@@ -272,7 +308,7 @@ int GameApp::main(int argc, char** argv) {
         owo->port = opt.vestPort;
         owo->Connect(opt.vestHost);
     }
-    if (window) {
+    if (window || opt.runs > 1) {
         GameObject* keys = GameObject::create("Run Keys");
         engine.scenes().dontDestroyOnLoad(keys);
         keys->addComponent<RunKeys>();
@@ -282,31 +318,117 @@ int GameApp::main(int argc, char** argv) {
         !opt.screenshot.empty() ? kDefaultScreenshotFrames
                                 : (opt.headless ? kDefaultHeadlessFrames : UINT64_MAX));
     uint64_t ran = 0;
-    bool recording = false;
+    // Each run of the session is recorded on its own (the first in FILE, the next ones in
+    // FILE-2, FILE-3, ...), from the frame after it began, as `tobrin sim` does: every one
+    // replays with `tobrin verify`.
+    int runNumber = 0;
+    std::optional<RunWatch> watch(std::in_place);
+    std::optional<nlohmann::ordered_json> firstReport;
+    std::vector<nlohmann::ordered_json> laterReports;
+    InputRecording recorded;  // the run being played
+    InputRecording session;   // the first run, with the later ones in its session
+    // The Restart and Play presses before the next run, as engine frames.
+    int restartsSeen = 0;
+    uint64_t restartFrame = 0, playFrame = 0, endedAt = 0;
+    bool sawStill = false;
+    auto saveRecording = [&](bool ended) {
+        InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+        if (opt.record.empty() || runNumber == 0 || !rec)
+            return;
+        recorded.contentVersion = InputRecording::currentContentVersion();
+        recorded.frames = rec->inputFrameContainer.inputs;
+        // Only the first run's frame count means the same in a fresh replay; a later run that
+        // was cut short replays until it ends.
+        recorded.length = ended || runNumber > 1 ? 0 : ran;
+        std::string why;
+        if (runNumber > 1 && !recorded.save(RecordingPath(opt.record, runNumber), why))
+            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", why.c_str());
+        // FILE holds the whole session: it replays every run, restarts included.
+        if (runNumber == 1)
+            session = recorded;
+        else if (!session.session.empty())
+            session.session.back().frames = recorded.frames;
+        session.length = ended ? 0 : ran;
+        if (!session.save(opt.record, why))
+            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", why.c_str());
+        rec->inputFrameState = InputFrame_Manager::InputFrameState::None;
+    };
     while (ran < frames && !engine.quitRequested()) {
         if (window && !opt.screenshot.empty() && ran + 1 == frames)
             window->requestScreenshot(opt.screenshot);
-        if (bot)
+        if (bot) {
             bot->decide();
+            // --runs: the bot restarts after a game over and presses Play, as a player would.
+            GameManager* gm = GameManager::instance.get();
+            HUD_Manager* hud = HUD_Manager::instance.get();
+            if (gm && hud && runNumber < opt.runs && !gm->inGame) {
+                if (endedAt && restartFrame < endedAt && ran >= endedAt + kBotRestartWait)
+                    botKeys->tap(Key::R);
+                else if (restartFrame > endedAt && hud->playButtonInteractable &&
+                         Time::timeScale() == 0)
+                    botKeys->tap(Key::Return);
+            }
+        }
         engine.frame();
         ++ran;
-        if (!opt.record.empty() && !recording && GameManager::instance &&
-            GameManager::instance->inGame)
-            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get()) {
-                rec->StartRecording();  // at the same moment as a simulation does
-                recording = true;
+        if (GameManager* gm = GameManager::instance.get()) {
+            if (gm->restartsAsked != restartsSeen) {
+                restartsSeen = gm->restartsAsked;
+                restartFrame = ran;
+                playFrame = 0;
+                sawStill = false;
+            } else if (restartFrame && !playFrame) {
+                if (Time::timeScale() == 0)
+                    sawStill = true;
+                else if (sawStill)
+                    playFrame = ran;
             }
+        }
+        if (!watch)
+            watch.emplace();
+        const bool wasEnded = watch->ended();
+        if (watch->afterFrame(ran)) {
+            ++runNumber;
+            GameManager* gm = GameManager::instance.get();
+            recorded = InputRecording();
+            recorded.seed = gm ? gm->gameSeed : seed;
+            recorded.weekly = gm && gm->weeklyRun;
+            if (runNumber > 1)
+                session.session.push_back({restartFrame, playFrame, recorded.seed, {}});
+            if (InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+                rec && !opt.record.empty())
+                rec->StartRecording();
+        }
+        if (watch->ended() && !wasEnded) {
+            const GameManager* gm = GameManager::instance.get();
+            const auto r = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
+            if (!firstReport)
+                firstReport = r;
+            else
+                laterReports.push_back(r);
+            saveRecording(true);
+            endedAt = ran;
+            watch.reset();  // the next run is watched afresh
+        }
     }
-    if (!opt.record.empty()) {
-        InputRecording r;
-        r.seed = seed;
-        r.contentVersion = InputRecording::currentContentVersion();
-        r.length = ran;
-        if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
-            r.frames = rec->inputFrameContainer.inputs;
-        std::string error;
-        if (!r.save(opt.record, error))
-            std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", error.c_str());
+    if (watch && watch->started()) {
+        const GameManager* gm = GameManager::instance.get();
+        const auto r = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
+        if (!firstReport)
+            firstReport = r;
+        else
+            laterReports.push_back(r);
+        saveRecording(false);
+    }
+    if (!opt.report.empty()) {
+        nlohmann::ordered_json report;
+        report["deterministic"] = firstReport ? *firstReport : watch->report(seed, false, ran);
+        if (!laterReports.empty())
+            report["session"] = laterReports;
+        const std::string text = report.dump(2) + "\n";
+        std::string why;
+        if (!Files::writeAtomic(opt.report, std::vector<uint8_t>(text.begin(), text.end()), &why))
+            std::fprintf(stderr, "tobrin: cannot write the report: %s\n", why.c_str());
     }
 
     std::printf("tobrin run\n");

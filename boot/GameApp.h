@@ -19,8 +19,10 @@ public:
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
         bool bot = false;        // the autoplay bot plays instead of the keyboard
+        int runs = 1;            // --runs: with the bot, restart until this many runs
         std::string device;      // --device: editor, android, iphone or windows
-        std::string record;      // --record: write the run's input recording here at exit
+        std::string record;      // --record: write each run's input recording (see RecordingPath)
+        std::string report;      // --report: the first run's deterministic report
         std::string backendUrl;  // --backend: database and accounts address
         std::string timeUrl;     // --time-url: the server time stamp
         std::string vestHost;    // --vest: the vest's companion application, connected at start
@@ -31,6 +33,9 @@ public:
     static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
     static int main(int argc, char** argv);
     static const char* usage();
+    // Where run `run` (from 1) of a session recorded with --record `file` is written: the file
+    // itself for the first, "r-2.json", "r-3.json", ... for the next ones.
+    static std::string RecordingPath(const std::string& file, int run);
 };
 
 }  // namespace tobrin

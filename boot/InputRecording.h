@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +15,28 @@ class InputRecording {
 public:
     static constexpr const char* kFormat = "tobrin-recording";
     static constexpr int kVersion = 1;
+    // What a recording may hold: a file of 16 MB, nesting of 8, an hour of frames at 60 a
+    // second (a replay never runs longer, whatever the file says).
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxDepth = 8;
+    static constexpr uint64_t kMaxFrames = 60ull * 60 * 60;
+    static constexpr size_t kMaxRuns = 1000;
 
     int32_t seed = 0;
     bool weekly = false;
     std::string contentVersion;
     uint64_t length = 0;  // frames the recorded run was simulated for (0: until it ended)
     std::vector<InputFrame> frames;
+    // The runs after the first in a recorded session, in order: the frames (engine frames from
+    // the start) of the Restart and Play presses before each, its seed and its input.
+    struct SessionRun {
+        uint64_t restartFrame = 0;
+        uint64_t playFrame = 0;
+        int32_t seed = 0;
+        std::vector<InputFrame> frames;
+        bool operator==(const SessionRun&) const = default;
+    };
+    std::vector<SessionRun> session;
 
     std::string toText() const;
     // nullopt with `error` set when the text is not a recording of this version.

@@ -6,9 +6,45 @@
 
 #include <nlohmann/json.hpp>
 
+#include "boot/BlockReport.h"
 #include "boot/InputRecording.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
 
 namespace tobrin {
+
+// Watches one run frame by frame from outside the game and reports what happened: the same
+// report in every mode (sim, verify, the window and --headless), so the modes can be compared.
+class RunWatch {
+public:
+    // Call after every engine frame. Returns true in the frame the run began.
+    bool afterFrame(uint64_t framesRun);
+    bool started() const { return started_; }
+    // The run is over (ended, not waiting in the revive menu).
+    bool ended() const { return ended_; }
+    // The run's report: as it stood in the frame it ended, or now (`seed` and `weekly` then
+    // name the run).
+    nlohmann::ordered_json report(int32_t seed, bool weekly, uint64_t framesRun) const;
+
+private:
+    struct PowerUpRun {
+        std::string name;
+        uint64_t frame = 0;
+        double distance = 0, startTime = 0, endTime = -1;
+        float lastTimer = 0;
+        int repicks = 0;
+    };
+    void trackPowerUps(uint64_t frame);
+    nlohmann::ordered_json build(int32_t seed, bool weekly, uint64_t framesRun) const;
+    std::optional<nlohmann::ordered_json> final_;
+    std::vector<std::string> blocks_;
+    std::vector<platform::Ref<platform::GameObject>> seenBlocks_;
+    std::vector<PowerUpRun> powerUpRuns_;
+    BlockReport blockReport_;
+    uint64_t runStart_ = 0;
+    bool started_ = false, ended_ = false, wasReviving_ = false;
+    int revives_ = 0;
+};
 
 // `tobrin sim` and `tobrin verify`: the game headless on fixed frames, played by a bot, by a
 // recording or by nobody, with a report of what happened.
@@ -24,6 +60,7 @@ public:
         std::string replay;  // recording to play
         std::string record;  // where to write the run's recording
         std::string report;  // where to write the report (standard output when empty)
+        std::string expect;  // a report this run's deterministic part must equal
         std::string dataDir;
         std::string backendUrl;  // the backend the weekly run reads its seed from
         bool verify = false;
@@ -36,6 +73,8 @@ public:
         // whether the game-over screen showed a new record: it depends on the data folder.
         nlohmann::ordered_json record;
         InputRecording recording;
+        std::string problem;  // why the run could not start (a text key), empty when it ran
+        std::vector<nlohmann::ordered_json> laterRuns;  // a replayed session's later runs
     };
 
     // `args` are the words after "sim" or "verify". Returns the exit code.

@@ -425,6 +425,19 @@ Routine GameManager::StartGameVoice() {
 
 Routine GameManager::MovementStartWait() {
     hordeZombieJumpAnim = false;
+    // A run starts only on its seed and first blocks: a weekly run waits for the published seed
+    // and, without one, does not start and says why.
+    co_await wait::until([] {
+        BlockManager* b = BlockManager::instance.get();
+        return !b || b->LevelReady() || !b->seedProblem.empty();
+    });
+    if (BlockManager* b = BlockManager::instance.get(); b && !b->LevelReady()) {
+        if (HUD_Manager* h = hud()) {
+            h->SetZoneBanner(b->seedProblem);
+            h->SetSign(true);
+        }
+        co_return;
+    }
     CameraGroupTrack* group = cameraGroup.get();
     if (group) {
         if (GameObject* horde = group->horde.get())
@@ -453,6 +466,11 @@ Routine GameManager::MovementStartWait() {
     playerAcceleration = initialPlayerAcceleration;
     group->cameraAcceleration = initialPlayerAcceleration;
     inGame = true;
+    // The run's own draws and physics steps start from its seed and this frame, whatever came
+    // before it (the menus, an earlier run): a restarted run plays as the first run of its seed.
+    // (A state derived from the seed: the streams were filled from the seed itself.)
+    Random::global().initState(static_cast<int32_t>(Random(gameSeed).nextU32()));
+    Time::restartFixedSteps();
     runStartFrame = Time::frameCount();
     Log::info("run started at frame " + std::to_string(runStartFrame));
     if (BlockManager* b = BlockManager::instance.get(); b && b->blockContainer) {
@@ -464,6 +482,8 @@ Routine GameManager::MovementStartWait() {
             }
     }
     InputFrame_Manager* input = InputFrame_Manager::instance.get();
+    if (input)
+        input->ResetInput();
     if (weeklyRun && enableWeeklyRunAutomaticRecord && input) {
         if (!input->inputFrameContainer.inputs.empty())
             input->PlayRecording();
@@ -584,6 +604,7 @@ void GameManager::payFlyingCoins() {
 }
 
 void GameManager::RestartGame() {
+    ++restartsAsked;
     if (PowerUpManager* p = PowerUpManager::instance.get())
         p->LoseAllPowerUps();
     leaveRun();

@@ -100,6 +100,7 @@ public:
 
     // Frame of the run's start (inGame set), for the simulation summary; 0 before any run.
     uint64_t runStartFrame = 0;
+    int restartsAsked = 0;  // RestartGame calls, for the recording of a session
     // Until the main menu exists: start a run as soon as the scene is up.
     bool autoPlay = true;
 

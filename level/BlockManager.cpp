@@ -189,7 +189,11 @@ Routine BlockManager::restartAfterCity() {
 Routine BlockManager::GenerateInitialBlocks() {
     canChange = true;
     blockNumberInZone = 0;
+    seedReady = false;
+    seedProblem.clear();
     co_await SeedManage();
+    if (!seedReady)
+        co_return;  // a weekly run without its seed places nothing
     initialBlocks = TutorialManager::Playing() ? kTutorialBlocks : saveInitialBlocks;
     if (CameraGroupTrack* group = CameraGroupTrack::instance.get())
         group->RandomizeWeather();
@@ -199,44 +203,57 @@ Routine BlockManager::GenerateInitialBlocks() {
     GenerateBlocks(initialBlocks);
 }
 
+bool BlockManager::LevelReady() const {
+    return seedReady && pendingBlocks_ == 0;
+}
+
 Routine BlockManager::SeedManage() {
     GameManager* gm = GameManager::instance.get();
-    std::optional<std::string> published;
-    if (gm && gm->weeklyRun) {
-        // The published seed: from the backend when one is set, else from the settings file.
-        FirebaseManager* backend = FirebaseManager::instance.get();
-        if (backend && backend->data && !FirebaseManager::IsOffline()) {
-            platform::RestPromise<int32_t> answer = backend->GetWeeklyRunSeed();
-            co_await wait::until([&answer] { return answer.done(); });
-            if (answer.succeeded())
-                published = std::to_string(answer.value());
-            else
-                Log::warning("weekly run: the backend gave no seed (" + answer.error() + ")");
-        }
-        if (!published)
-            published = WeeklySeedSetting::Read();
-        if (!published)
-            Log::warning("weekly run: no published seed, the run takes a fresh one");
-    }
-    if (!published) {
-        const int32_t seed = Random::global().range(0, kGameSeedLimit);
+    if (!gm || !gm->weeklyRun || firstRunSeed) {
+        // The seed asked for on the command line (or by a replayed recording) for the first
+        // run, else a fresh one; a weekly run comes here only when replayed.
+        const int32_t seed =
+            firstRunSeed ? *firstRunSeed : Random::global().range(0, kGameSeedLimit);
+        firstRunSeed.reset();
         if (gm)
             gm->gameSeed = seed;
         if (SeedManager* seeds = SeedManager::instance.get())
             seeds->RandomizeClasses(seed);
-    } else {
-        bool seedReceived = false;
-        if (const auto seed = WeeklySeedSetting::Parse(*published)) {
-            gm->gameSeed = *seed;
-            seedReceived = true;
-        } else {
-            Log::error("weekly run: the published seed \"" + *published + "\" is not a number");
-        }
-        co_await wait::until([&seedReceived] { return seedReceived; });
-        if (SeedManager* seeds = SeedManager::instance.get())
-            if (GameManager* g = GameManager::instance.get())
-                seeds->RandomizeClasses(g->gameSeed);
+        seedReady = true;
+        ClearHistorial();
+        co_return;
     }
+    // The weekly run plays the published seed or nothing: from the backend when one is set,
+    // else from the settings file. The level is built only once the answer is in, so its blocks
+    // never depend on how fast the network answers.
+    std::optional<int32_t> published;
+    FirebaseManager* backend = FirebaseManager::instance.get();
+    if (backend && backend->data && !FirebaseManager::IsOffline()) {
+        platform::RestPromise<int32_t> answer = backend->GetWeeklyRunSeed();
+        co_await wait::until([&answer] { return answer.done(); });
+        if (answer.succeeded())
+            published = answer.value();
+        else
+            Log::warning("weekly run: the backend gave no seed (" + answer.error() + ")");
+    }
+    if (!published) {
+        if (const std::optional<std::string> text = WeeklySeedSetting::Read()) {
+            published = WeeklySeedSetting::Parse(*text);
+            if (!published)
+                Log::error("weekly run: the published seed \"" + *text +
+                           "\" is not a 32-bit number");
+        }
+    }
+    if (!published) {
+        seedProblem = kWeeklySeedMissing;
+        Log::error("weekly run: no published seed; the weekly run does not start");
+        co_return;
+    }
+    if ((gm = GameManager::instance.get()))
+        gm->gameSeed = *published;
+    if (SeedManager* seeds = SeedManager::instance.get())
+        seeds->RandomizeClasses(*published);
+    seedReady = true;
     ClearHistorial();
 }
 
@@ -249,6 +266,13 @@ Routine BlockManager::GenerateRandomBlock(int random) {
     const uint64_t turn = nextTurn_++;
     const int run = restarts;
     bool place = true;
+    // Counted while it runs (a block can wait for its zone's bundle): the run starts only
+    // once the first blocks stand.
+    struct Pending {
+        int& n;
+        explicit Pending(int& count) : n(count) { ++n; }
+        ~Pending() { --n; }
+    } pending(pendingBlocks_);
     std::string name;
     std::string bundle = Config::ZoneName(currentLevel.zone);
     Ref<TemplateAsset> block;

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,18 @@ public:
 
     // Seed draws of the game seed for a normal run: 0 .. 999,999,998.
     static constexpr int32_t kGameSeedLimit = 999999999;
+    // The game seed of the first run (`--seed`, or a replayed recording's), so the seed shown
+    // at its end plays it again; later runs draw theirs (or read the weekly one).
+    static inline std::optional<int32_t> firstRunSeed;
+    // Shown when a weekly run cannot get its published seed.
+    static constexpr const char* kWeeklySeedMissing = "weeklyrun_seed_missing";
+
+    // The run's seed is set and the streams are filled (false while a weekly run waits for
+    // its seed, and for good when it has none: `seedProblem` then holds the text key).
+    bool seedReady = false;
+    std::string seedProblem;
+    // The seed is set and the first blocks stand: a run may start.
+    bool LevelReady() const;
 
 private:
     void findSceneObjects();
@@ -105,6 +118,7 @@ private:
     // earlier one waits longer for its bundle.
     uint64_t nextTurn_ = 0;
     uint64_t placeTurn_ = 0;
+    int pendingBlocks_ = 0;            // block generations still running
 };
 
 }  // namespace tobrin

@@ -18,6 +18,9 @@ constexpr double kStepEpsilon = 1e-9;
 float Time::timeScale() {
     return Engine::current()->time().timeScale;
 }
+void Time::restartFixedSteps() {
+    Engine::current()->restartFixedSteps();
+}
 void Time::setTimeScale(float scale) {
     Engine::current()->time().timeScale = scale < 0 ? 0 : scale;
 }

@@ -39,6 +39,9 @@ public:
     static double unscaledTime();
     static double fixedTime();
     static uint64_t frameCount();
+    // Starts the fixed steps afresh from now (the next one after a whole step of game time),
+    // so what follows does not depend on how much game time went before.
+    static void restartFixedSteps();
 };
 
 // A service the engine calls around the component phases (input, physics, drawing, audio).
@@ -149,6 +152,7 @@ public:
         phaseTimes_ = {};
     }
     const PhaseTimes& phaseTimes() const { return phaseTimes_; }
+    void restartFixedSteps() { fixedAccumulator_ = 0; }
 
     // Used by scene objects and components.
     void componentAdded(Component* c);

@@ -4,6 +4,9 @@
 #include "platform/Object.h"
 #include "player/InputFrame.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace tobrin {
 
 // Between the input and the runner: each frame turns the frame's input into jump, jump
@@ -31,6 +34,29 @@ public:
     int lateUpdateOrder() const override { return AfterFrameOrder::kInputRecorder; }
     void StartRecording();
     void PlayRecording();
+    // A fresh input at the start of every run, whether it is recorded, replayed or neither, so
+    // a run never inherits a key held at the end of the last one.
+    void ResetInput();
+
+    // The on-screen buttons change the frame's input like the keys do (ignored during a
+    // replay); the input step turns the change into the runner's jump or dash, once.
+    void ButtonJump(bool held);
+    void ButtonDash();
+    // A jump button let go before the jump's shortest time ends the jump input at `time`.
+    void ReleaseJumpAt(double time);
+
+    // A replayed session's menu presses between its runs, each done in the input step of its
+    // frame (the engine's frame count), where the player's press took effect.
+    enum class MenuAction { Restart, Play };
+    struct ScheduledAction {
+        uint64_t frame = 0;
+        MenuAction action = MenuAction::Restart;
+    };
+    std::vector<ScheduledAction> scheduledActions;
+
+private:
+    void runScheduledActions();
+    double releaseJumpAt_ = -1;
 };
 
 }  // namespace tobrin

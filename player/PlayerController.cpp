@@ -56,11 +56,6 @@ bool runLive() {
     return gm && gm->inGame && g && g->hordeInRange;
 }
 
-InputFrame_Manager* recorderWhileRecording() {
-    InputFrame_Manager* r = InputFrame_Manager::instance.get();
-    return r && r->inputFrameState == InputFrame_Manager::InputFrameState::Recording ? r : nullptr;
-}
-
 Vec2 centreOf(const GameObject* probe, const Transform& fallback) {
     const Vec3 p = probe ? probe->transform().position() : fallback.position();
     return {p.x, p.y};
@@ -245,8 +240,6 @@ void PlayerController::JumpControl() {
         } else {
             OWOTCPClient::send(vest::kJumpRiseEnd);
             jumping = false;
-            if (InputFrame_Manager* r = recorderWhileRecording())
-                r->currentFrame.jump = false;
         }
     }
 }
@@ -336,18 +329,31 @@ Routine PlayerController::KillDelay(Ref<GameObject> target) {
 
 // ---- Jumps ----
 
+// The buttons go through the input recorder like the keys: the input step starts and ends
+// the jump, once, and a recording holds the press.
 void PlayerController::ButtonDownJump() {
-    if (runLive())
-        StartJump();
+    if (InputFrame_Manager* r = InputFrame_Manager::instance.get(); r && runLive())
+        r->ButtonJump(true);
 }
 
 void PlayerController::ButtonUpJump() {
-    if (!runLive())
+    InputFrame_Manager* r = InputFrame_Manager::instance.get();
+    if (!r || !runLive())
         return;
-    if (Time::time() > jumpDelayTime)
-        EndJump();
+    // A tap keeps the jump for its shortest time, counted from the press; a press the input
+    // step has not seen yet starts that time now.
+    const bool unseenPress = r->currentFrame.jump && !r->lastJump;
+    const double shortestEnd =
+        unseenPress ? Time::time() + jumpDelay / timeForceScaling : jumpDelayTime;
+    if (Time::time() > shortestEnd)
+        r->ButtonJump(false);
     else
-        invoke("EndJump", static_cast<float>(jumpDelayTime - Time::time()));
+        r->ReleaseJumpAt(shortestEnd);
+}
+
+void PlayerController::ButtonDash() {
+    if (InputFrame_Manager* r = InputFrame_Manager::instance.get(); r && runLive())
+        r->ButtonDash();
 }
 
 void PlayerController::StartJump() {
@@ -358,16 +364,12 @@ void PlayerController::StartJump() {
         setJumpButtonsHold(true);
     }
     jumpDelayTime = Time::time() + jumpDelay / timeForceScaling;
-    if (InputFrame_Manager* r = recorderWhileRecording())
-        r->currentFrame.jump = true;
 }
 
 void PlayerController::EndJump() {
     jumping = false;
     pendingJump = false;
     setJumpButtonsHold(false);
-    if (InputFrame_Manager* r = recorderWhileRecording())
-        r->currentFrame.jump = false;
 }
 
 void PlayerController::setJumpButtonsHold(bool hold) {
@@ -402,8 +404,6 @@ void PlayerController::StartPush() {
     AnimatorSetTrigger("PushStart");
     playSound(dashSound, deathVolume);
     invoke("EndPush", pushDuration);
-    if (InputFrame_Manager* r = recorderWhileRecording())
-        r->currentFrame.dash = true;
 }
 
 void PlayerController::EndPush() {
@@ -581,6 +581,13 @@ void PlayerController::EndGame() {
 void PlayerController::PlayerReady() {
     jumping = false;
     pushing = false;
+    // A restarted run starts from a standing runner, as the first run does: nothing of the
+    // last run's fall or jump carries over.
+    pendingJump = false;
+    high = false;
+    velocityV = 0;
+    if (Rigidbody2D* rb = rb2D.get())
+        rb->setVelocity({0, 0});
     if (!activeTransformation.transformationName.empty())
         AnimatorPlay("IdleRunBlend");
 }

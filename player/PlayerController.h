@@ -103,6 +103,7 @@ public:
 
     void ButtonDownJump();
     void ButtonUpJump();
+    void ButtonDash();
     void StartJump();
     void EndJump();
     void StartPush();

@@ -75,7 +75,7 @@ void HUDButtons::Game_PauseButton() {
 
 void HUDButtons::Game_DashButton() {
     if (PlayerController* p = runner())
-        p->StartPush();
+        p->ButtonDash();
 }
 
 void HUDButtons::Game_JumpButtonDown() {

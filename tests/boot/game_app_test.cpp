@@ -14,6 +14,12 @@ TEST(GameApp, ParsesTheCommandLine) {
     EXPECT_TRUE(o->seedGiven);
     EXPECT_EQ(o->seed, -42);
     EXPECT_EQ(o->dataDir, "/tmp/t");
+    auto b =
+        GameApp::parse({"--bot", "--runs", "3", "--record", "r.json", "--report", "h.json"}, error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_EQ(b->runs, 3);
+    EXPECT_EQ(b->record, "r.json");
+    EXPECT_EQ(b->report, "h.json");
     auto d = GameApp::parse({}, error);
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->headless) << "windowed by default";
@@ -33,6 +39,8 @@ TEST(GameApp, RefusesBadArgumentsWithAOneLineReason) {
               "--seed needs a 32-bit signed number, not \"99999999999\""},
              {{"--data-dir", ""}, "--data-dir needs a folder"},
              {{"--fly"}, "unknown option \"--fly\""},
+             {{"--runs", "0"}, "--runs needs a positive whole number, not \"0\""},
+             {{"--report", ""}, "--report needs a file"},
          }) {
         std::string error;
         EXPECT_FALSE(GameApp::parse(c.args, error));

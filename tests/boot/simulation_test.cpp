@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -58,17 +59,83 @@ TEST_F(SimulationTest, TheDeterministicPartIsTheSameInTwoProcesses) {
     EXPECT_EQ(a["deterministic"]["ended"], "frame limit");
     EXPECT_TRUE(a["timing"].contains("frameMsP99"));
 
-    // Two replays of the recording agree in every deterministic value, and with the recorded
-    // run in distance, statistics and blocks. (The end of a held jump clears the recorder's
-    // jump a step later in the frame than its replay does, so the vest's end-of-rise
-    // sensation can be one short in a replay; the run itself is the same.)
+    // A replay of the recording is the recorded run, in every deterministic value.
     const std::string replay = "sim --replay " + (dir / "run.json").string() + " --report ";
     ASSERT_EQ(tobrin(replay + (dir / "c.json").string()), 0);
-    ASSERT_EQ(tobrin(replay + (dir / "d.json").string()), 0);
-    const auto c = report(dir / "c.json"), d = report(dir / "d.json");
-    EXPECT_EQ(c["deterministic"].dump(), d["deterministic"].dump());
-    for (const char* key : {"distance", "stats", "blocks", "ended", "frames", "deaths"})
-        EXPECT_EQ(c["deterministic"][key], a["deterministic"][key]) << key;
+    const auto c = report(dir / "c.json");
+    EXPECT_EQ(c["deterministic"].dump(), a["deterministic"].dump());
+}
+
+TEST_F(SimulationTest, OneSeedAndOneInputGiveOneRunInEveryWindowlessMode) {
+    // Seed 23 takes a hoverboard early: the end of each held jump then shapes the fall.
+    const std::string seed = "23", frames = "2400";
+    ASSERT_EQ(tobrin("sim --seed " + seed + " --bot --frames " + frames + " --record " +
+                     (dir / "r.json").string() + " --report " + (dir / "sim.json").string()),
+              0);
+    ASSERT_EQ(tobrin("--headless --bot --seed " + seed + " --frames " + frames + " --report " +
+                     (dir / "headless.json").string()),
+              0);
+    const auto sim = report(dir / "sim.json");
+    ASSERT_FALSE(sim["deterministic"]["powerUps"].empty());
+    EXPECT_EQ(report(dir / "headless.json")["deterministic"].dump(), sim["deterministic"].dump());
+    std::string err;
+    EXPECT_EQ(tobrin("verify --replay " + (dir / "r.json").string() + " --expect " +
+                         (dir / "sim.json").string(),
+                     &err),
+              0)
+        << err;
+}
+
+TEST_F(SimulationTest, ASessionWithRestartsReplaysEveryRun) {
+    // The bot restarts after each game over as a player would (R, then Play); the recording
+    // holds the whole session and verify plays every run of it again, value by value.
+    ASSERT_EQ(tobrin("--headless --bot --runs 3 --seed 31 --frames 40000 --record " +
+                     (dir / "r.json").string() + " --report " + (dir / "played.json").string()),
+              0);
+    const auto played = report(dir / "played.json");
+    ASSERT_EQ(played["session"].size(), 2u) << "three runs";
+    EXPECT_TRUE(fs::exists(dir / "r-2.json") && fs::exists(dir / "r-3.json"));
+    std::string err;
+    EXPECT_EQ(tobrin("verify --replay " + (dir / "r.json").string() + " --expect " +
+                         (dir / "played.json").string(),
+                     &err),
+              0)
+        << err;
+}
+
+TEST_F(SimulationTest, TheSeedAReportShowsPlaysThatRunAgain) {
+    ASSERT_EQ(tobrin("sim --bot --frames 900 --report " + (dir / "fresh.json").string()), 0);
+    const auto fresh = report(dir / "fresh.json")["deterministic"];
+    const int32_t seed = fresh["seed"].get<int32_t>();
+    EXPECT_GE(seed, 0);
+    std::string err;
+    EXPECT_EQ(tobrin("sim --bot --frames 900 --seed " + std::to_string(seed) + " --expect " +
+                         (dir / "fresh.json").string(),
+                     &err),
+              0)
+        << err;
+}
+
+TEST_F(SimulationTest, ABotRunMatchesItsStoredReport) {
+    // A change that moves any run moves this one. After a deliberate change of content or
+    // behaviour, write the new figures with
+    //   TOBRIN_UPDATE_GOLDEN=1 build/bin/game_tests --gtest_filter='*ABotRunMatchesItsStoredReport'
+    const fs::path golden = fs::path(TOBRIN_TEST_DATA) / "sim_seed2024_bot.golden.json";
+    ASSERT_EQ(tobrin("sim --seed 2024 --bot --frames 3600 --report " + (dir / "r.json").string()),
+              0);
+    const auto now = report(dir / "r.json");
+    if (std::getenv("TOBRIN_UPDATE_GOLDEN")) {
+        nlohmann::ordered_json stored;
+        stored["deterministic"] =
+            nlohmann::ordered_json::parse(read(dir / "r.json"))["deterministic"];
+        std::ofstream(golden) << stored.dump(2) << "\n";
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden;
+    const auto want = report(golden)["deterministic"];
+    for (const auto& [key, value] : want.items())
+        EXPECT_EQ(now["deterministic"][key], value) << key << " (see " << golden << ")";
+    EXPECT_EQ(now["deterministic"].size(), want.size());
 }
 
 TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
@@ -79,6 +146,7 @@ TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
     r.length = 900;
     r.frames = {InputFrame{0.1f, true, false}, InputFrame{0.35f, false, false},
                 InputFrame{1.0f / 3.0f + 1, false, true}};
+    r.session = {{1200, 1300, 77, {InputFrame{0.5f, true, false}}}, {2000, 2000, -3, {}}};
     std::string error;
     ASSERT_TRUE(r.save((dir / "r.json").string(), error)) << error;
     auto back = InputRecording::load((dir / "r.json").string(), error);
@@ -88,6 +156,7 @@ TEST_F(SimulationTest, ARecordingRoundTripsThroughItsFile) {
     EXPECT_EQ(back->contentVersion, r.contentVersion);
     EXPECT_EQ(back->length, r.length);
     EXPECT_EQ(back->frames, r.frames);
+    EXPECT_EQ(back->session, r.session);
 }
 
 TEST_F(SimulationTest, CorruptRecordingsAreRefusedWithExitCodeTwo) {
@@ -108,16 +177,48 @@ TEST_F(SimulationTest, CorruptRecordingsAreRefusedWithExitCodeTwo) {
          Case{
              "frames out of order",
              R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[{"time":2},{"time":1}]})",
-             "out of time order"}}) {
+             "out of time order"},
+         Case{"format of another type", R"({"format":1,"version":1,"seed":1,"frames":[]})",
+              "not a tobrin recording"},
+         Case{"weekly of another type",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"weekly":"yes","frames":[]})",
+              "\"weekly\" is not true or false"},
+         Case{"content of another type",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"content":{},"frames":[]})",
+              "\"content\" is not a text"},
+         Case{"seed of another type",
+              R"({"format":"tobrin-recording","version":1,"seed":"7","frames":[]})",
+              "\"seed\" is not a whole number"},
+         Case{
+             "endless length",
+             R"({"format":"tobrin-recording","version":1,"seed":1,"length":9223372036854775808,"frames":[]})",
+             "longer than 216000 frames"},
+         Case{"negative length",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"length":-1,"frames":[]})",
+              "\"length\" is not a frame count"},
+         Case{
+             "session run out of order",
+             R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[],"session":[{"restartFrame":9,"playFrame":5,"seed":2,"frames":[]}]})",
+             "out of order or range"},
+         Case{"session of another type",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[],"session":{}})",
+              "\"session\" is not a list"},
+         Case{"time beyond a float",
+              R"({"format":"tobrin-recording","version":1,"seed":1,"frames":[{"time":1e300}]})",
+              "time is not a time"}}) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir / "bad.json") << c.text;
         std::string err;
         EXPECT_EQ(tobrin("verify --replay " + (dir / "bad.json").string(), &err), 2);
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
-    std::string err;
-    EXPECT_EQ(tobrin("sim --replay " + (dir / "missing.json").string(), &err), 2);
-    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+    for (const std::string& path :
+         {(dir / "missing.json").string(), dir.string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        std::string err;
+        EXPECT_EQ(tobrin("verify --replay " + path, &err), 2);
+        EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+    }
 }
 
 TEST_F(SimulationTest, TheBotReaches500MetresOnAFixedSeed) {
@@ -151,7 +252,8 @@ TEST_F(SimulationTest, TheWeeklyRunPlaysThePublishedSeedForEveryPlayer) {
     }
     ASSERT_FALSE(url.empty()) << read(dir / "server.log");
     auto weekly = [&](const char* player, const char* reportName) {
-        const std::string args = "sim --weekly --frames 900 --backend " + url + " --report " +
+        // Until the runner falls: a run that starts later (its seed came later) is still whole.
+        const std::string args = "sim --weekly --until-death --backend " + url + " --report " +
                                  (dir / reportName).string() + " --data-dir " +
                                  (dir / player).string();
         EXPECT_EQ(std::system((kTobrin + " " + args + " >/dev/null 2>&1").c_str()), 0);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "RunFixture.h"
 #include "core/CameraGroupTrack.h"
@@ -97,6 +98,7 @@ TEST_F(RunTest, PauseFreezesTheRunAndResumingWaitsForPlay) {
 TEST_F(RunTest, RestartResetsTheSceneKeepsTheWeeklyRunAndWaitsForPlay) {
     ASSERT_GT(runUntilInGame(), 0);
     gm()->weeklyRun = true;
+    std::ofstream(data / "serverData.json") << R"({"weeklyRunSeed": 4242})";  // its seed
     engine->run(120);
     gm()->stats.coinsPicked = 12;
     const int restartsBefore = BlockManager::instance->restarts;

@@ -33,9 +33,8 @@ TEST_F(RunnerTest, ATapShorterThanTheScaledDelayStillHoldsThatLong) {
     ASSERT_TRUE(r->generalGround);
     r->timeForceScaling = 2;  // the delay becomes 0.05 s
     r->ButtonDownJump();
-    r->ButtonUpJump();  // released at once
-    EXPECT_TRUE(r->pendingJump);
-    engine->frame();  // 1/60 s < 0.05 s: still held
+    r->ButtonUpJump();  // released at once, before the input step saw the press
+    engine->frame();    // the press jumps; 1/60 s < 0.05 s: still held
     EXPECT_TRUE(r->pendingJump);
     EXPECT_TRUE(r->jumping);
     engine->run(3);  // past 0.05 s: the scheduled release has come
