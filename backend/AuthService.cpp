@@ -206,7 +206,9 @@ bool AuthService::commit(const Account& a, bool revokeAll, const std::string& re
         ok = more();
     if (ok && exec("COMMIT"))
         return true;
-    exec("ROLLBACK");
+    // A failed write may already have ended the transaction.
+    if (!sqlite3_get_autocommit(db_))
+        exec("ROLLBACK");
     ServerLog::error("account store: a change of account " + a.localId +
                      " could not be written and was not made");
     return false;
@@ -665,7 +667,8 @@ AuthService::Reply AuthService::remove(const json& body) {
              run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {id}) &&
              run(db_, "DELETE FROM oobCodes WHERE localId = ?1", {id}) && exec("COMMIT");
         if (!ok) {
-            exec("ROLLBACK");
+            if (!sqlite3_get_autocommit(db_))
+                exec("ROLLBACK");
             return error("INTERNAL_ERROR", 500);
         }
         accounts_.erase(account.localId);

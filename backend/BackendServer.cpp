@@ -280,6 +280,7 @@ bool BackendServer::Impl::start() {
         ServerLog::error("cannot listen on " + s.host + ":" + std::to_string(s.port));
         return false;
     }
+    http->widenBacklog();
     std::ofstream((fs::path(s.dataDir) / "server.json").string())
         << json{{"host", s.host}, {"port", port}}.dump() << "\n";
     return true;
@@ -458,7 +459,9 @@ void BackendServer::Impl::handleDatabase(const std::string& method, const httpli
     const std::string tooLarge =
         "Invalid data; the request body is larger than " + std::to_string(limit) + " bytes.";
     std::string length = req.get_header_value("Content-Length");
-    if (!length.empty() && (length.size() > 18 || std::stoull(length) > limit))
+    if (!length.empty() &&
+        (length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos ||
+         std::stoull(length) > limit))
         return refuse(400, tooLarge);
     std::string body;
     bool over = false;

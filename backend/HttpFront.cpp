@@ -26,6 +26,9 @@ int64_t nowMs() {
         .count();
 }
 
+constexpr int64_t drainMs = 2000;
+constexpr size_t maxDrainBytes = 64u << 20;
+
 // The accept loop hands each socket straight to the connection loop, on its own thread.
 class InlineQueue : public httplib::TaskQueue {
 public:
@@ -46,6 +49,8 @@ struct HttpFront::Connection {
     int64_t idleSince = 0;
     int64_t requestSince = 0;  // first byte of the request still being read, 0 when none
     bool closeAfter = false;
+    int64_t drainUntil = 0;  // closing: the answer is out, what the client still sends is read away
+    size_t drained = 0;
     Takeover take;
 
     size_t pending() const { return in.size() - pos; }
@@ -147,6 +152,12 @@ HttpFront::~HttpFront() {
     shutdown();
     ::close(epoll_);
     ::close(wake_);
+}
+
+void HttpFront::widenBacklog() {
+    // The listener is made with a backlog of a handful; a burst of clients past it would wait
+    // seconds for their connection to be retried.
+    ::listen(svr_sock_, SOMAXCONN);
 }
 
 bool HttpFront::serve() {
@@ -291,8 +302,42 @@ void HttpFront::closeConnection(const std::shared_ptr<Connection>& c) {
     c->seat.reset();
 }
 
+void HttpFront::linger(const std::shared_ptr<Connection>& c) {
+    // Closing at once with an unread body would reset the connection and lose the answer
+    // before the client reads it: the writing side closes, the rest of the body is read away.
+    ::shutdown(c->fd, SHUT_WR);
+    {
+        std::lock_guard lock(mutex_);
+        c->busy = false;
+        c->drainUntil = nowMs() + drainMs;
+        c->in.clear();
+        c->pos = 0;
+    }
+    rearm(*c);
+}
+
 void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
     char buf[16384];
+    if (c->drainUntil) {
+        for (;;) {
+            ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                c->drained += static_cast<size_t>(n);
+                if (c->drained > maxDrainBytes)
+                    break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                rearm(*c);
+                return;
+            }
+            break;
+        }
+        closeConnection(c);
+        return;
+    }
     for (;;) {
         ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
         if (n > 0) {
@@ -375,7 +420,8 @@ void HttpFront::loop() {
                     continue;
                 bool slow = c->requestSince && now - c->requestSince > limits_.headerTimeoutMs;
                 bool idle = !c->requestSince && now - c->idleSince > limits_.idleTimeoutMs;
-                if (slow || idle)
+                bool drained = c->drainUntil && now > c->drainUntil;
+                if (slow || idle || drained)
                     expired.push_back(c);
             }
         }
@@ -420,6 +466,10 @@ void HttpFront::serveOne(const std::shared_ptr<Connection>& c) {
             int fd = c->fd;
             c->fd = -1;
             take(fd, std::move(c->seat));
+            return;
+        }
+        if (c->closeAfter && ok && !stopping_.load()) {
+            linger(c);
             return;
         }
         if (!ok || closed || c->closeAfter || stopping_.load()) {

@@ -38,6 +38,8 @@ public:
     explicit HttpFront(Limits limits);
     ~HttpFront() override;
 
+    // After binding: room for a burst of connections waiting to be accepted.
+    void widenBacklog();
     // Serves until stop(); the connection threads start here.
     bool serve();
     // Stops the listener, the loop and the workers and closes every connection still held.
@@ -59,6 +61,7 @@ private:
     void work();
     void serveOne(const std::shared_ptr<Connection>& c);
     void readMore(const std::shared_ptr<Connection>& c);
+    void linger(const std::shared_ptr<Connection>& c);
     void rearm(const Connection& c);
     // Drops a connection from the watch list (the caller closes or hands it on).
     void forget(const std::shared_ptr<Connection>& c);
