@@ -173,7 +173,7 @@ void BackendServer::run() {
 
 void BackendServer::stop() {
     if (impl_->http)
-        impl_->http->stop();
+        impl_->http->stopListening();
 }
 
 void BackendServer::Impl::shutdown() {

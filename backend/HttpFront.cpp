@@ -168,8 +168,18 @@ bool HttpFront::serve() {
     return listen_after_bind();
 }
 
+void HttpFront::stopListening() {
+    // httplib's own stop() does nothing until its accept loop has begun; closing the socket
+    // ends the loop whenever it runs.
+    socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+    if (sock != INVALID_SOCKET) {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+}
+
 void HttpFront::shutdown() {
-    stop();
+    stopListening();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

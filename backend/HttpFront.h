@@ -42,6 +42,9 @@ public:
     void widenBacklog();
     // Serves until stop(); the connection threads start here.
     bool serve();
+    // Closes the listener, so that serve() returns; safe from any thread and at any time, even
+    // before serve() has begun listening.
+    void stopListening();
     // Stops the listener, the loop and the workers and closes every connection still held.
     void shutdown();
 
