@@ -139,7 +139,10 @@ private:
 
 HttpFront::HttpFront(Limits limits) : limits_(limits) {
     new_task_queue = [] { return new InlineQueue; };
+    // Only announced in the answers' Keep-Alive header: the loop keeps a connection for any
+    // number of requests until it is idle too long.
     set_keep_alive_timeout(std::max(1, limits_.idleTimeoutMs / 1000));
+    set_keep_alive_max_count(100000);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
