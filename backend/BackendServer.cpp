@@ -370,6 +370,29 @@ void BackendServer::Impl::routes() {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         handleDatabase(method.empty() ? "POST" : method, req, res, &r);
     });
+    // A client that waits for "100 Continue" before its body is refused at once when no write
+    // of its could be allowed, so the body is never sent.
+    http->set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string suffix = ".json";
+            if (req.method == "GET" || req.path.size() < suffix.size() ||
+                req.path.compare(req.path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                return 100;
+            httplib::Params params;
+            std::string error;
+            std::optional<Path> path =
+                urlParameters(req.target, params, error)
+                    ? Path::parse(req.path.substr(0, req.path.size() - suffix.size()))
+                    : std::nullopt;
+            Caller caller;
+            httplib::Response ignored;
+            if (!path || !callerFor(params, ignored, caller, nullptr, nullptr) ||
+                AccessRules::mayWriteBelow(caller, *path))
+                return 100;
+            sendError(res, 401, "Permission denied");
+            HttpFront::closeAfter();
+            return 401;
+        });
     http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && res.status == 404)
             res.set_content(errorBody("Not found"), "application/json");

@@ -95,6 +95,13 @@ TEST_F(Abuse, WritesAreJudgedBeforeTheirBodyIsRead) {
     std::string reply = guest.receive(3000);
     EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
     EXPECT_TRUE(guest.closedByServer(3000));
+    // One that waits for leave to send its body is refused before it sends it.
+    RawConnection waiting(server.port());
+    waiting.send(
+        "PUT /users/x/big.json HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n"
+        "Expect: 100-continue\r\n\r\n");
+    reply = waiting.receive(3000);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
     Rest::Account me = rest->anonymous();
     RawConnection big(server.port());
     big.send("PUT /users/" + me.uid + "/big.json?auth=" + me.idToken +
