@@ -237,8 +237,8 @@ bool BackendServer::Impl::start() {
     options.lockoutSeconds = s.lockoutSeconds;
     options.outboxDir = outbox;
     hub = std::make_unique<StreamHub>(
-        [this](const StreamHub::Spec& spec, const std::function<void()>& marked) {
-            return readValue(spec.path, spec.caller, spec.query, marked);
+        [this](const StreamHub::Watch& watch, const std::function<void()>& marked) {
+            return readValue(watch.path, watch.caller, watch.query, marked);
         },
         [this](const std::string& token) {
             std::string uid;
@@ -678,19 +678,19 @@ void BackendServer::Impl::handleStream(const Path& path, const Caller& caller,
     }
     if (!queryAllowed(path, caller, query, res))
         return;
-    StreamHub::Spec spec;
-    spec.path = path;
-    spec.caller = caller;
-    spec.token = token;
-    spec.tokenExpires = caller.kind == Caller::Kind::Player ? tokenExpires : 0;
-    spec.filtered = query.has_value() || AccessRules::filters(caller, path);
-    spec.query = std::move(query);
+    StreamHub::Watch watch;
+    watch.path = path;
+    watch.caller = caller;
+    watch.token = token;
+    watch.tokenExpires = caller.kind == Caller::Kind::Player ? tokenExpires : 0;
+    watch.filtered = query.has_value() || AccessRules::filters(caller, path);
+    watch.query = std::move(query);
     res.set_header("Cache-Control", "no-cache");
     // Only the headers go out here; the stream loop writes every event after them.
     res.set_chunked_content_provider("text/event-stream",
                                      [](size_t, httplib::DataSink&) { return false; });
-    HttpFront::handOver([this, spec = std::move(spec)](int fd, HttpFront::Seat seat) mutable {
-        hub->add(fd, std::move(seat), std::move(spec));
+    HttpFront::handOver([this, watch = std::move(watch)](int fd, HttpFront::Seat seat) mutable {
+        hub->add(fd, std::move(seat), std::move(watch));
     });
 }
 

@@ -33,7 +33,7 @@ int64_t wallSeconds() {
 struct StreamHub::Live {
     int fd = -1;
     HttpFront::Seat seat;
-    Spec spec;
+    Watch watch;
     json last;               // the value last sent whole
     bool lastKnown = false;  // false once changes were sent as they came
     uint64_t after = 0;      // changes up to this one are in the first value
@@ -83,11 +83,11 @@ void StreamHub::wake() {
     [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
-void StreamHub::add(int fd, HttpFront::Seat seat, Spec spec) {
+void StreamHub::add(int fd, HttpFront::Seat seat, Watch watch) {
     auto live = std::make_unique<Live>();
     live->fd = fd;
     live->seat = std::move(seat);
-    live->spec = std::move(spec);
+    live->watch = std::move(watch);
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
@@ -165,13 +165,13 @@ void StreamHub::end(Live& l, const char* name, const json& data) {
 }
 
 void StreamHub::apply(Live& l, const std::vector<Queued>& events) {
-    const Path& path = l.spec.path;
+    const Path& path = l.watch.path;
     bool full = false;
     for (const Queued& q : events) {
         if (q.seq <= l.after || l.dropped)
             continue;
         const Database::Event& e = *q.event;
-        if (path.contains(e.path) && !l.spec.filtered) {
+        if (path.contains(e.path) && !l.watch.filtered) {
             std::string rel = "/" + path.relative(e.path).storageKey();
             send(l, e.patch ? "patch" : "put", {{"path", rel}, {"data", e.data}});
             l.lastKnown = false;
@@ -180,7 +180,7 @@ void StreamHub::apply(Live& l, const std::vector<Queued>& events) {
         }
     }
     if (full && !l.dropped) {
-        json now = reader_(l.spec, {});
+        json now = reader_(l.watch, {});
         if (!l.lastKnown || now != l.last) {
             l.last = std::move(now);
             l.lastKnown = true;
@@ -234,7 +234,7 @@ void StreamHub::loop() {
         }
         for (auto& l : incoming) {
             Live& live = *l;
-            live.last = reader_(live.spec, [&] {
+            live.last = reader_(live.watch, [&] {
                 std::lock_guard lock(mutex_);
                 live.after = seq_;
             });
@@ -259,9 +259,9 @@ void StreamHub::loop() {
                 end(l, "cancel", "The server is shutting down.");
                 continue;
             }
-            bool player = l.spec.caller.kind == Caller::Kind::Player;
-            if (player && ((l.spec.tokenExpires && wall >= l.spec.tokenExpires) ||
-                           (recheck && !check_(l.spec.token)))) {
+            bool player = l.watch.caller.kind == Caller::Kind::Player;
+            if (player && ((l.watch.tokenExpires && wall >= l.watch.tokenExpires) ||
+                           (recheck && !check_(l.watch.token)))) {
                 end(l, "auth_revoked", "credential is no longer valid");
                 continue;
             }

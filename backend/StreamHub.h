@@ -24,7 +24,8 @@ namespace backend {
 // reader that stops reading is dropped once too much is waiting for it.
 class StreamHub {
 public:
-    struct Spec {
+    // What one stream looks at, and for whom.
+    struct Watch {
         Path path;
         Caller caller;
         std::string token;
@@ -34,7 +35,7 @@ public:
     };
     // What the caller sees at the stream's location; `marked` runs while the read still holds
     // the database, so the hub knows which changes the value already includes.
-    using Reader = std::function<nlohmann::json(const Spec&, const std::function<void()>& marked)>;
+    using Reader = std::function<nlohmann::json(const Watch&, const std::function<void()>& marked)>;
     using TokenCheck = std::function<bool(const std::string& token)>;
 
     StreamHub(Reader reader, TokenCheck check, int keepAliveSeconds, size_t maxBufferedBytes);
@@ -46,7 +47,7 @@ public:
     // Sends "cancel" to every stream and closes it.
     void stop();
     // A connection whose event-stream response headers are written.
-    void add(int fd, HttpFront::Seat seat, Spec spec);
+    void add(int fd, HttpFront::Seat seat, Watch watch);
     // A committed change (called by the database while it holds its lock: only queues).
     void publish(const Database::Event& event);
     // Credentials were revoked somewhere: every player's stream checks its token again.
