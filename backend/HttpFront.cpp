@@ -49,6 +49,7 @@ struct HttpFront::Connection {
     int64_t idleSince = 0;
     int64_t requestSince = 0;  // first byte of the request still being read, 0 when none
     bool closeAfter = false;
+    bool peerClosed = false;
     int64_t drainUntil = 0;  // closing: the answer is out, what the client still sends is read away
     size_t drained = 0;
     Takeover take;
@@ -363,6 +364,11 @@ void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
             continue;
         if (n < 0 && errno == EAGAIN)
             break;
+        if (n == 0 && c->hasHeaderBlock()) {
+            // The client sent its request and closed its side: answer it, then close.
+            c->peerClosed = true;
+            break;
+        }
         closeConnection(c);  // closed by the client, or failed
         return;
     }
@@ -479,6 +485,10 @@ void HttpFront::serveOne(const std::shared_ptr<Connection>& c) {
             int fd = c->fd;
             c->fd = -1;
             take(fd, std::move(c->seat));
+            return;
+        }
+        if (c->peerClosed) {
+            closeConnection(c);
             return;
         }
         if (c->closeAfter && ok && !stopping_.load()) {

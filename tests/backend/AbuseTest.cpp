@@ -1,6 +1,8 @@
 // Requests made to break the server's promises, each with the refusal it must get.
 #include "BackendFixture.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -147,6 +149,13 @@ TEST_F(Abuse, SmallerRefusals) {
     EXPECT_EQ(rest->send("PUT", "/users/nobody/socialData", once, as(me)).status, 401)
         << "no social record for an id without a record";
     EXPECT_EQ(rest->get("/users/nobody", op()).body, nullptr);
+}
+
+TEST_F(Abuse, ARequestFollowedByTheEndOfInputIsStillAnswered) {
+    RawConnection c(server.port());
+    c.send("GET /serverData/serverOn.json HTTP/1.1\r\nHost: x\r\n\r\n");
+    ::shutdown(c.fd(), SHUT_WR);
+    EXPECT_NE(untilClosed(c, 3000).find("\r\n\r\ntrue"), std::string::npos);
 }
 
 TEST(StreamEnd, AStreamEndsWhenItsTokenExpires) {
