@@ -462,6 +462,9 @@ void BackendServer::Impl::handleDatabase(const std::string& method, const httpli
         return;
     }
     if (method == "GET") {
+        // A read the rules refuse is refused whatever else is wrong with it.
+        if (req.has_header("if-match") && !AccessRules::canRead(caller, *path))
+            return refuse(401, "Permission denied");
         if (req.has_header("if-match"))
             return refuse(400, "if-match is not supported on GET requests");
         if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos) {

@@ -50,6 +50,9 @@ TEST_F(Abuse, AConditionalWriteTheRulesRefuseLearnsNothing) {
         EXPECT_EQ(r.text.find("THEIR"), std::string::npos) << r.text;
         EXPECT_EQ(r.header("ETag"), "") << "not even a digest of the value";
     }
+    EXPECT_EQ(rest->get("/users/" + other.uid + "/gameData/email", as(me), stale).status, 401);
+    EXPECT_EQ(rest->get("/users/" + me.uid + "/gameData/email", as(me), stale).status, 400)
+        << "if-match is not for reads";
     Reply mine =
         rest->send("PUT", "/users/" + me.uid + "/gameData/email", "NEW@MAIL", as(me), stale);
     EXPECT_EQ(mine.status, 412);
