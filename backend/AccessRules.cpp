@@ -102,14 +102,22 @@ bool friendChangeAllowed(const std::string& me, const std::string& owner, const 
     }
     if (restBefore != restAfter)
         return false;
+    // Both players must have a record: no social records for ids that do not exist.
+    if (!view.find(Path({users, owner})) || !view.find(Path({users, me})))
+        return false;
     auto pendingBefore = entries(member(before, friendsPending));
     auto pendingAfter = entries(member(after, friendsPending));
+    // One request per player, however often it is sent.
+    if (pendingAfter.count(me) > std::max<size_t>(1, pendingBefore.count(me)))
+        return false;
     if (!onlyMe(minus(pendingAfter, pendingBefore), me) ||
         !onlyMe(minus(pendingBefore, pendingAfter), me))
         return false;
     auto addedBefore = entries(member(before, friendsAdded));
     auto addedAfter = entries(member(after, friendsAdded));
     auto addedNow = minus(addedAfter, addedBefore);
+    if (addedAfter.count(me) > std::max<size_t>(1, addedBefore.count(me)))
+        return false;
     if (!onlyMe(addedNow, me) || !onlyMe(minus(addedBefore, addedAfter), me))
         return false;
     if (!addedNow.empty()) {
@@ -134,6 +142,43 @@ bool AccessRules::canRead(const Caller& caller, const Path& path) {
         return true;
     if (path[2] == gameData)
         return !(path.size() >= 4 && path[3] == "email");
+    return path[2] == socialData;
+}
+
+bool AccessRules::canQuery(const Caller& caller, const Path& location, const Query& query) {
+    if (caller.kind == Caller::Kind::Operator || query.byKey())
+        return true;
+    // The values a query sorts by sit at location/<child>/<ordered path>. Where that can be
+    // another player's e-mail, only an exact match is allowed (the availability check): a
+    // range or an order over e-mails would spell the addresses out.
+    std::vector<std::string> sorted = location.segments();
+    sorted.push_back({});  // any child
+    for (const std::string& key : query.childPath().segments())
+        sorted.push_back(key);
+    const std::vector<std::string> email = {users, {}, gameData, "email"};
+    if (sorted.size() != email.size())
+        return true;
+    for (size_t i = 0; i < email.size(); ++i) {
+        bool wild = sorted[i].empty() || email[i].empty();
+        if (!wild && sorted[i] != email[i])
+            return true;
+        if (i == 1 && !sorted[i].empty() && !isOther(caller, sorted[i]))
+            return true;
+    }
+    return query.isEquality();
+}
+
+bool AccessRules::mayWriteBelow(const Caller& caller, const Path& path) {
+    if (caller.kind == Caller::Kind::Operator)
+        return true;
+    if (caller.kind != Caller::Kind::Player)
+        return false;
+    if (path.isRoot())
+        return true;
+    if (path[0] != users)
+        return false;
+    if (path.size() < 3 || !isOther(caller, path[1]))
+        return true;
     return path[2] == socialData;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "backend/Database.h"
 #include "backend/Path.h"
+#include "backend/Query.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,11 @@ public:
     static void filter(const Caller& caller, const Path& path, nlohmann::json& value);
     // True when `filter` may remove something below `path`.
     static bool filters(const Caller& caller, const Path& path);
+    // False when a query at `location` would let the caller sort or range over what he may
+    // not read.
+    static bool canQuery(const Caller& caller, const Path& location, const Query& query);
+    // False when no write at or below `path` can be allowed, decided before the body is read.
+    static bool mayWriteBelow(const Caller& caller, const Path& path);
     static bool canWrite(const Caller& caller, const Database::View& view,
                          const std::vector<Database::Change>& changes);
 };

@@ -180,14 +180,38 @@ std::string AuthService::idToken(const Account& a) const {
     return signer_->sign(claims);
 }
 
-json AuthService::tokens(const Account& a) {
+std::string AuthService::newRefreshToken(std::string& hash) {
     std::string refresh = Crypto::base64Url(Crypto::randomBytes(refreshTokenBytes));
-    run(db_, "INSERT INTO refreshTokens VALUES (?1, ?2)",
-        {Crypto::hex(Crypto::sha256(refresh)), a.localId});
+    hash = Crypto::hex(Crypto::sha256(refresh));
+    return refresh;
+}
+
+json AuthService::tokens(const Account& a, const std::string& refreshToken) const {
     return {{"idToken", idToken(a)},
-            {"refreshToken", refresh},
+            {"refreshToken", refreshToken},
             {"expiresIn", std::to_string(options_.tokenLifetimeSeconds)},
             {"localId", a.localId}};
+}
+
+bool AuthService::commit(const Account& a, bool revokeAll, const std::string& refreshHash,
+                         const std::function<bool()>& more) {
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = save(a);
+    if (ok && revokeAll)
+        ok = run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {a.localId});
+    if (ok && !refreshHash.empty())
+        ok = run(db_, "INSERT INTO refreshTokens VALUES (?1, ?2)", {refreshHash, a.localId});
+    if (ok && more)
+        ok = more();
+    if (ok && exec("COMMIT"))
+        return true;
+    // A failed write may already have ended the transaction.
+    if (!sqlite3_get_autocommit(db_))
+        exec("ROLLBACK");
+    ServerLog::error("account store: a change of account " + a.localId +
+                     " could not be written and was not made");
+    return false;
 }
 
 json AuthService::userInfo(const Account& a) const {
@@ -210,7 +234,8 @@ json AuthService::userInfo(const Account& a) const {
     return user;
 }
 
-AuthService::TokenState AuthService::check(const std::string& token, std::string& uid) const {
+AuthService::TokenState AuthService::check(const std::string& token, std::string& uid,
+                                           int64_t* expiresAt) const {
     TokenSigner::Check result;
     std::optional<json> claims = signer_->verify(token, nowMs() / 1000, result);
     if (!claims)
@@ -223,6 +248,8 @@ AuthService::TokenState AuthService::check(const std::string& token, std::string
         it->second.tokenEpoch != (*claims)["token_epoch"].get<int64_t>())
         return TokenState::Revoked;
     uid = it->first;
+    if (expiresAt)
+        *expiresAt = (*claims)["exp"].get<int64_t>();
     return TokenState::Valid;
 }
 
@@ -254,13 +281,16 @@ bool AuthService::accountFor(const json& body, Account& account, Reply& failure)
     return true;
 }
 
-AuthService::Reply AuthService::handle(const std::string& operation, const json& body) {
+AuthService::Reply AuthService::handle(const std::string& operation, const json& body,
+                                       const std::string& address) {
     if (!body.is_object())
         return error("INVALID_JSON_PAYLOAD");
     if (operation == "signUp")
         return signUp(body);
     if (operation == "signInWithPassword")
-        return signIn(body);
+        return signIn(body, address);
+    if (operation == "signOut")
+        return signOut(body);
     if (operation == "update")
         return update(body);
     if (operation == "sendOobCode")
@@ -294,7 +324,10 @@ AuthService::Reply AuthService::signUp(const json& body) {
     } else if (upgrade) {
         // Nothing to add: answer with fresh tokens for the same account.
         std::lock_guard lock(mutex_);
-        json reply = tokens(account);
+        std::string hash, refresh = newRefreshToken(hash);
+        if (!run(db_, "INSERT INTO refreshTokens VALUES (?1, ?2)", {hash, account.localId}))
+            return error("INTERNAL_ERROR", 500);
+        json reply = tokens(account, refresh);
         reply["kind"] = "identitytoolkit#SignupNewUserResponse";
         reply["email"] = account.email;
         return {200, reply};
@@ -305,59 +338,111 @@ AuthService::Reply AuthService::signUp(const json& body) {
         if (hash.empty())
             return error("INTERNAL_ERROR", 500);
     }
-    std::lock_guard lock(mutex_);
-    if (!email.empty()) {
-        auto taken = byEmail_.find(email);
-        if (taken != byEmail_.end() && taken->second != account.localId)
-            return error("EMAIL_EXISTS");
+    bool revoked = false;
+    json reply;
+    {
+        std::lock_guard lock(mutex_);
+        if (!email.empty()) {
+            auto taken = byEmail_.find(email);
+            if (taken != byEmail_.end() && taken->second != account.localId)
+                return error("EMAIL_EXISTS");
+        }
+        int64_t now = nowMs();
+        Account next;
+        if (upgrade) {
+            auto it = accounts_.find(account.localId);
+            if (it == accounts_.end())
+                return error("USER_NOT_FOUND");
+            next = it->second;
+        } else {
+            next.localId = newId();
+            next.createdAt = now;
+            next.validSince = now / 1000;
+        }
+        // New credentials on an account that had some end every earlier session, as a change
+        // through accounts:update does. Linking an anonymous account only adds them.
+        revoked = upgrade && !next.email.empty();
+        if (revoked) {
+            ++next.tokenEpoch;
+            next.validSince = now / 1000;
+        }
+        std::string oldEmail = next.email;
+        next.email = email;
+        next.passwordHash = hash;
+        next.lastLoginAt = now;
+        if (!hash.empty())
+            next.passwordUpdatedAt = now;
+        std::string refreshHash, refresh = newRefreshToken(refreshHash);
+        if (!commit(next, revoked, refreshHash))
+            return error("INTERNAL_ERROR", 500);
+        if (!oldEmail.empty())
+            byEmail_.erase(oldEmail);
+        accounts_[next.localId] = next;
+        if (!email.empty())
+            byEmail_[email] = next.localId;
+        reply = tokens(next, refresh);
+        reply["kind"] = "identitytoolkit#SignupNewUserResponse";
+        reply["email"] = email;
     }
-    int64_t now = nowMs();
-    if (upgrade) {
-        auto it = accounts_.find(account.localId);
-        if (it == accounts_.end())
-            return error("USER_NOT_FOUND");
-        account = it->second;
-        if (!account.email.empty())
-            byEmail_.erase(account.email);
-    } else {
-        account.localId = newId();
-        account.createdAt = now;
-        account.validSince = now / 1000;
-    }
-    account.email = email;
-    account.passwordHash = hash;
-    account.lastLoginAt = now;
-    if (!hash.empty())
-        account.passwordUpdatedAt = now;
-    if (!save(account))
-        return error("INTERNAL_ERROR", 500);
-    accounts_[account.localId] = account;
-    if (!email.empty())
-        byEmail_[email] = account.localId;
-    json reply = tokens(account);
-    reply["kind"] = "identitytoolkit#SignupNewUserResponse";
-    reply["email"] = email;
+    if (revoked && onTokensRevoked)
+        onTokensRevoked();
     return {200, reply};
 }
 
-AuthService::Reply AuthService::signIn(const json& body) {
+int64_t AuthService::waitUntil(const Attempts& a, int freeTries, int64_t now) const {
+    if (a.count < freeTries)
+        return 0;
+    int64_t cap = int64_t(options_.lockoutSeconds) * 1000;
+    int64_t delay = std::min<int64_t>(cap, int64_t(1000) << std::min(a.count - freeTries, 20));
+    int64_t until = a.lastAt + delay;
+    return until > now ? until : 0;
+}
+
+AuthService::Reply AuthService::signIn(const json& body, const std::string& address) {
     std::string email = lower(text(body, "email"));
     std::string password = text(body, "password");
     if (email.empty() || !validEmail(email))
         return error("INVALID_EMAIL");
     if (password.empty())
         return error("MISSING_PASSWORD");
+    const std::string pairKey = email + "\n" + address;
+    // Failures are forgotten after a quiet hour.
+    constexpr int64_t forgetMs = 3600 * 1000;
+    // An address may fail this often across all accounts before it is slowed down (password
+    // spraying), and an account this often across all addresses.
+    const int freePair = std::max(1, options_.maxFailedSignIns);
+    const int freeWide = 4 * freePair;
     Account account;
     bool known = false;
     {
         std::lock_guard lock(mutex_);
-        Failures& f = failures_[email];
         int64_t now = nowMs();
-        if (f.count >= options_.maxFailedSignIns &&
-            now - f.lastAt < int64_t(options_.lockoutSeconds) * 1000)
+        auto fresh = [&](std::map<std::string, Attempts>& map,
+                         const std::string& key) -> Attempts& {
+            Attempts& a = map[key];
+            if (now - a.lastAt > forgetMs)
+                a = Attempts{};
+            return a;
+        };
+        if (pairAttempts_.size() + addressAttempts_.size() + accountAttempts_.size() > 100000) {
+            for (auto* map : {&pairAttempts_, &addressAttempts_, &accountAttempts_})
+                std::erase_if(*map,
+                              [&](const auto& e) { return now - e.second.lastAt > forgetMs; });
+        }
+        Attempts& pair = fresh(pairAttempts_, pairKey);
+        Attempts& from = fresh(addressAttempts_, address);
+        Attempts& wide = fresh(accountAttempts_, email);
+        // The account-wide delay holds only for addresses that already failed on this account,
+        // so guesses from elsewhere cannot keep its owner out.
+        if (waitUntil(pair, freePair, now) || waitUntil(from, freeWide, now) ||
+            (pair.count > 0 && waitUntil(wide, freeWide, now)))
             return error(
                 "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
                 "temporarily disabled due to many failed login attempts.");
+        for (Attempts* a : {&pair, &from, &wide}) {
+            ++a->count;
+            a->lastAt = now;
+        }
         auto it = byEmail_.find(email);
         if (it != byEmail_.end()) {
             account = accounts_[it->second];
@@ -367,30 +452,44 @@ AuthService::Reply AuthService::signIn(const json& body) {
     bool ok = Crypto::verifyPassword(password, known ? account.passwordHash : dummyHash_);
     std::lock_guard lock(mutex_);
     if (!ok || !known) {
-        Failures& f = failures_[email];
-        int64_t now = nowMs();
-        if (now - f.lastAt >= int64_t(options_.lockoutSeconds) * 1000)
-            f.count = 0;
-        ++f.count;
-        f.lastAt = now;
-        ServerLog::warning("sign-in refused for an e-mail account (" + std::to_string(f.count) +
-                           " failures in a row)");
+        ServerLog::warning("sign-in refused for an e-mail account (" +
+                           std::to_string(pairAttempts_[pairKey].count) +
+                           " failures in a row from one address)");
         return error("INVALID_LOGIN_CREDENTIALS");
     }
-    failures_.erase(email);
+    pairAttempts_.erase(pairKey);
+    accountAttempts_.erase(email);
+    if (auto from = addressAttempts_.find(address); from != addressAttempts_.end())
+        from->second.count = std::max(0, from->second.count - 1);
     auto it = accounts_.find(account.localId);
     if (it == accounts_.end())
         return error("INVALID_LOGIN_CREDENTIALS");
     if (it->second.disabled)
         return error("USER_DISABLED");
-    it->second.lastLoginAt = nowMs();
-    save(it->second);
-    json reply = tokens(it->second);
+    Account next = it->second;
+    next.lastLoginAt = nowMs();
+    std::string refreshHash, refresh = newRefreshToken(refreshHash);
+    if (!commit(next, false, refreshHash))
+        return error("INTERNAL_ERROR", 500);
+    it->second = next;
+    json reply = tokens(next, refresh);
     reply["kind"] = "identitytoolkit#VerifyPasswordResponse";
-    reply["email"] = it->second.email;
-    reply["displayName"] = it->second.displayName;
+    reply["email"] = next.email;
+    reply["displayName"] = next.displayName;
     reply["registered"] = true;
     return {200, reply};
+}
+
+AuthService::Reply AuthService::signOut(const json& body) {
+    std::string token = text(body, "refreshToken");
+    if (token.empty())
+        return error("MISSING_REFRESH_TOKEN");
+    std::lock_guard lock(mutex_);
+    // The same answer whether or not the token was known.
+    if (!run(db_, "DELETE FROM refreshTokens WHERE hash = ?1",
+             {Crypto::hex(Crypto::sha256(token))}))
+        return error("INTERNAL_ERROR", 500);
+    return {200, {{"kind", "identitytoolkit#SignOutResponse"}}};
 }
 
 AuthService::Reply AuthService::update(const json& body) {
@@ -419,43 +518,47 @@ AuthService::Reply AuthService::update(const json& body) {
         auto it = accounts_.find(account.localId);
         if (it == accounts_.end())
             return error("USER_NOT_FOUND");
-        Account& a = it->second;
-        if (!email.empty() && email != a.email) {
+        Account next = it->second;
+        if (!email.empty() && email != next.email) {
             auto taken = byEmail_.find(email);
             if (taken != byEmail_.end())
                 return error("EMAIL_EXISTS");
         }
         if (body.contains("displayName") && body["displayName"].is_string())
-            a.displayName = body["displayName"].get<std::string>();
+            next.displayName = body["displayName"].get<std::string>();
         int64_t now = nowMs();
-        bool wasAnonymous = a.email.empty();
-        if (!email.empty() && email != a.email) {
-            if (!a.email.empty())
-                byEmail_.erase(a.email);
-            a.email = email;
-            byEmail_[email] = a.localId;
+        bool wasAnonymous = next.email.empty();
+        std::string oldEmail = next.email;
+        if (!email.empty() && email != next.email) {
+            next.email = email;
             revoked = !wasAnonymous;
         }
         if (!hash.empty()) {
-            a.passwordHash = hash;
-            a.passwordUpdatedAt = now;
+            next.passwordHash = hash;
+            next.passwordUpdatedAt = now;
             revoked = revoked || !wasAnonymous;
         }
         if (revoked) {
             // A new password or e-mail ends every earlier session of the account.
-            ++a.tokenEpoch;
-            a.validSince = now / 1000;
-            run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {a.localId});
+            ++next.tokenEpoch;
+            next.validSince = now / 1000;
         }
-        if (!save(a))
+        std::string refreshHash, refresh = newRefreshToken(refreshHash);
+        if (!commit(next, revoked, refreshHash))
             return error("INTERNAL_ERROR", 500);
-        reply = userInfo(a);
+        if (next.email != oldEmail) {
+            if (!oldEmail.empty())
+                byEmail_.erase(oldEmail);
+            byEmail_[next.email] = next.localId;
+        }
+        it->second = next;
+        reply = userInfo(next);
         reply.erase("validSince");
         reply.erase("disabled");
         reply.erase("lastLoginAt");
         reply.erase("createdAt");
         reply.erase("customAuth");
-        reply.update(tokens(a));
+        reply.update(tokens(next, refresh));
         reply["kind"] = "identitytoolkit#SetAccountInfoResponse";
     }
     if (revoked && onTokensRevoked)
@@ -504,8 +607,11 @@ AuthService::Reply AuthService::resetPassword(const json& body) {
     if (body.contains("newPassword") && password.size() < minPasswordLength)
         return error("WEAK_PASSWORD : Password should be at least 6 characters");
     std::string hash;
-    if (!password.empty())
+    if (!password.empty()) {
         hash = Crypto::hashPassword(password, options_.scryptCostLog2);
+        if (hash.empty())
+            return error("INTERNAL_ERROR", 500);
+    }
     json reply;
     {
         std::lock_guard lock(mutex_);
@@ -524,14 +630,15 @@ AuthService::Reply AuthService::resetPassword(const json& body) {
                  {"requestType", "PASSWORD_RESET"}};
         if (hash.empty())
             return {200, reply};
-        run(db_, "DELETE FROM oobCodes WHERE hash = ?1", {key});
-        Account& a = it->second;
-        a.passwordHash = hash;
-        a.passwordUpdatedAt = nowMs();
-        ++a.tokenEpoch;
-        a.validSince = a.passwordUpdatedAt / 1000;
-        run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {a.localId});
-        save(a);
+        Account next = it->second;
+        next.passwordHash = hash;
+        next.passwordUpdatedAt = nowMs();
+        ++next.tokenEpoch;
+        next.validSince = next.passwordUpdatedAt / 1000;
+        if (!commit(next, true, {},
+                    [&] { return run(db_, "DELETE FROM oobCodes WHERE hash = ?1", {key}); }))
+            return error("INTERNAL_ERROR", 500);
+        it->second = next;
     }
     if (onTokensRevoked)
         onTokensRevoked();
@@ -554,9 +661,16 @@ AuthService::Reply AuthService::remove(const json& body) {
         return failure;
     {
         std::lock_guard lock(mutex_);
-        run(db_, "DELETE FROM accounts WHERE localId = ?1", {account.localId});
-        run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {account.localId});
-        run(db_, "DELETE FROM oobCodes WHERE localId = ?1", {account.localId});
+        const std::string& id = account.localId;
+        bool ok = exec("BEGIN IMMEDIATE");
+        ok = ok && run(db_, "DELETE FROM accounts WHERE localId = ?1", {id}) &&
+             run(db_, "DELETE FROM refreshTokens WHERE localId = ?1", {id}) &&
+             run(db_, "DELETE FROM oobCodes WHERE localId = ?1", {id}) && exec("COMMIT");
+        if (!ok) {
+            if (!sqlite3_get_autocommit(db_))
+                exec("ROLLBACK");
+            return error("INTERNAL_ERROR", 500);
+        }
         accounts_.erase(account.localId);
         if (!account.email.empty())
             byEmail_.erase(account.email);

@@ -36,11 +36,14 @@ public:
     ~AuthService();
 
     bool open(const std::string& file, const TokenSigner& signer, Options options);
-    // One `accounts:<operation>` request.
-    Reply handle(const std::string& operation, const nlohmann::json& body);
+    // One `accounts:<operation>` request from the client at `address`.
+    Reply handle(const std::string& operation, const nlohmann::json& body,
+                 const std::string& address = {});
     // The secure-token refresh (form or JSON fields).
     Reply refresh(const std::map<std::string, std::string>& fields);
-    TokenState check(const std::string& idToken, std::string& uid) const;
+    // `expiresAt` (seconds since the epoch) is set for a valid token.
+    TokenState check(const std::string& idToken, std::string& uid,
+                     int64_t* expiresAt = nullptr) const;
 
     // Called (outside the service's lock) when tokens of an account stop being valid, and when
     // an account is deleted.
@@ -62,13 +65,16 @@ private:
         int64_t tokenEpoch = 0;
         bool disabled = false;
     };
-    struct Failures {
+    // Sign-in attempts of one kind (an account from one address, one address, one account):
+    // counted when they start, so parallel guesses see each other.
+    struct Attempts {
         int count = 0;
         int64_t lastAt = 0;
     };
 
     Reply signUp(const nlohmann::json& body);
-    Reply signIn(const nlohmann::json& body);
+    Reply signIn(const nlohmann::json& body, const std::string& address);
+    Reply signOut(const nlohmann::json& body);
     Reply update(const nlohmann::json& body);
     Reply sendOobCode(const nlohmann::json& body);
     Reply resetPassword(const nlohmann::json& body);
@@ -77,7 +83,15 @@ private:
 
     // Resolves an ID token to its account, or an error reply.
     bool accountFor(const nlohmann::json& body, Account& account, Reply& failure) const;
-    nlohmann::json tokens(const Account& account);
+    // A new refresh token; `hash` is what the store keeps of it.
+    static std::string newRefreshToken(std::string& hash);
+    nlohmann::json tokens(const Account& account, const std::string& refreshToken) const;
+    // Writes an account change in one transaction: the account, optionally dropping every
+    // refresh token of it, adding one, and one more statement. Memory is updated by the caller
+    // only when this succeeds.
+    bool commit(const Account& account, bool revokeAll, const std::string& refreshHash,
+                const std::function<bool()>& more = {});
+    int64_t waitUntil(const Attempts& a, int freeTries, int64_t now) const;
     std::string idToken(const Account& account) const;
     nlohmann::json userInfo(const Account& account) const;
     bool save(const Account& account);
@@ -91,7 +105,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::map<std::string, std::string> byEmail_;
-    std::map<std::string, Failures> failures_;
+    std::map<std::string, Attempts> pairAttempts_;
+    std::map<std::string, Attempts> addressAttempts_;
+    std::map<std::string, Attempts> accountAttempts_;
 };
 
 }  // namespace backend

@@ -4,8 +4,11 @@
 #include "backend/AuthService.h"
 #include "backend/Crypto.h"
 #include "backend/Database.h"
+#include "backend/HttpFront.h"
+#include "backend/JsonInput.h"
 #include "backend/RulesFile.h"
 #include "backend/ServerLog.h"
+#include "backend/StreamHub.h"
 #include "backend/TokenSigner.h"
 
 #include <fcntl.h>
@@ -28,8 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t maxBodyBytes = 256u << 20;
 constexpr size_t secretBytes = 32;
+// A reader of a live stream that lets this much pile up is dropped.
+constexpr size_t maxStreamBacklog = 8u << 20;
 
 const std::set<std::string> ignoredParameters = {
     "timeout", "writeSizeLimit", "format", "download", "ns", "x-http-method-override"};
@@ -66,47 +70,79 @@ std::string readSecretFile(const std::string& file, bool create) {
     return ok ? secret : std::string();
 }
 
-// One open live stream: the changes it has still to send.
-struct Stream {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Database::Event> events;
-    bool stopping = false;
-    bool recheckAuth = false;
-};
+// The URL's parameters, decoded. A name given twice is refused: the hosted service allows one
+// of each.
+bool urlParameters(const std::string& target, httplib::Params& params, std::string& error) {
+    size_t mark = target.find('?');
+    if (mark == std::string::npos)
+        return true;
+    std::string text = target.substr(mark + 1);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string piece = text.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty())
+            continue;
+        size_t eq = piece.find('=');
+        std::string name = httplib::detail::decode_url(piece.substr(0, eq), true);
+        std::string value = eq == std::string::npos
+                                ? std::string()
+                                : httplib::detail::decode_url(piece.substr(eq + 1), true);
+        if (params.count(name)) {
+            error = "Only one " + name + " is allowed";
+            return false;
+        }
+        params.emplace(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+bool hasBody(const httplib::Request& req) {
+    std::string length = req.get_header_value("Content-Length");
+    return (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
+}
 
 }  // namespace
 
 struct BackendServer::Impl {
     BackendSettings settings;
-    httplib::Server http;
+    std::unique_ptr<HttpFront> http;
     Database database;
     AuthService auth;
     TokenSigner signer;
     RulesFile rules;
+    std::unique_ptr<StreamHub> hub;
     std::string operatorSecret;
     int port = -1;
     int lockFd = -1;
-    std::mutex streamsMutex;
-    std::set<std::shared_ptr<Stream>> streams;
+    int listener = 0;
 
     bool start();
+    // Ends the streams, the connections and their threads.
+    void shutdown();
     void routes();
     bool callerFor(const httplib::Params& params, httplib::Response& res, Caller& caller,
-                   std::string* token);
+                   std::string* token, int64_t* expires);
     void handleDatabase(const std::string& method, const httplib::Request& req,
-                        httplib::Response& res);
+                        httplib::Response& res, const httplib::ContentReader* reader);
     void handleRead(const Path& path, const Caller& caller, const httplib::Params& params,
                     const httplib::Request& req, httplib::Response& res);
     void handleStream(const Path& path, const Caller& caller, const std::string& token,
-                      std::optional<Query> query, httplib::Response& res);
+                      int64_t tokenExpires, std::optional<Query> query, httplib::Response& res);
     void handleWrite(const std::string& method, const Path& path, const Caller& caller,
                      const httplib::Params& params, const httplib::Request& req,
-                     httplib::Response& res);
+                     const std::string& text, httplib::Response& res);
     bool checkApiKey(const httplib::Request& req, httplib::Response& res);
+    // The refusal of a query the caller may not make, or of a missing index; false when sent.
+    bool queryAllowed(const Path& path, const Caller& caller, const std::optional<Query>& query,
+                      httplib::Response& res);
     // The value a caller sees at a location, or a query's result there (output form).
-    json readValue(const Path& path, const Caller& caller, const std::optional<Query>& query);
-    void wakeStreams(bool authChanged, bool stopping);
+    // `marked` runs while the database is still held.
+    json readValue(const Path& path, const Caller& caller, const std::optional<Query>& query,
+                   const std::function<void()>& marked = {});
 };
 
 BackendServer::BackendServer(BackendSettings settings) : impl_(std::make_unique<Impl>()) {
@@ -114,7 +150,7 @@ BackendServer::BackendServer(BackendSettings settings) : impl_(std::make_unique<
 }
 
 BackendServer::~BackendServer() {
-    stop();
+    impl_->shutdown();
     if (impl_->lockFd >= 0)
         ::close(impl_->lockFd);
 }
@@ -131,12 +167,24 @@ Database& BackendServer::database() {
 
 void BackendServer::run() {
     if (impl_->port > 0)
-        impl_->http.listen_after_bind();
+        impl_->http->serve();
+    impl_->shutdown();
 }
 
 void BackendServer::stop() {
-    impl_->wakeStreams(false, true);
-    impl_->http.stop();
+    if (impl_->http)
+        impl_->http->stopListening();
+}
+
+void BackendServer::Impl::shutdown() {
+    if (hub)
+        hub->stop();
+    if (http)
+        http->shutdown();
+    if (listener) {
+        database.unsubscribe(listener);
+        listener = 0;
+    }
 }
 
 std::string BackendServer::operatorSecret(const std::string& dataDir) {
@@ -188,9 +236,18 @@ bool BackendServer::Impl::start() {
     options.maxFailedSignIns = s.maxFailedSignIns;
     options.lockoutSeconds = s.lockoutSeconds;
     options.outboxDir = outbox;
+    hub = std::make_unique<StreamHub>(
+        [this](const StreamHub::Watch& watch, const std::function<void()>& marked) {
+            return readValue(watch.path, watch.caller, watch.query, marked);
+        },
+        [this](const std::string& token) {
+            std::string uid;
+            return auth.check(token, uid) == AuthService::TokenState::Valid;
+        },
+        s.keepAliveSeconds, maxStreamBacklog);
     if (!auth.open((fs::path(s.dataDir) / "accounts.sqlite").string(), signer, options))
         return false;
-    auth.onTokensRevoked = [this] { wakeStreams(true, false); };
+    auth.onTokensRevoked = [this] { hub->recheckAuth(); };
     auth.onAccountDeleted = [this](const std::string& uid) {
         // An account's records go with it.
         database.write(Path({"users", uid}), Database::WriteKind::Set, nullptr, std::nullopt,
@@ -205,31 +262,28 @@ bool BackendServer::Impl::start() {
         else
             ServerLog::info("server values seeded from the config file");
     }
-    http.new_task_queue = [n = s.threads] { return new httplib::ThreadPool(n); };
-    http.set_payload_max_length(maxBodyBytes);
-    // Small JSON answers go out at once instead of waiting on delayed acknowledgements.
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
+    HttpFront::Limits limits;
+    limits.workers = static_cast<size_t>(s.threads);
+    limits.maxConnections = static_cast<size_t>(s.maxConnections);
+    limits.maxPerAddress = static_cast<size_t>(s.maxConnectionsPerAddress);
+    limits.headerTimeoutMs = s.readTimeoutSeconds * 1000;
+    limits.readTimeoutMs = s.readTimeoutSeconds * 1000;
+    limits.idleTimeoutMs = s.idleTimeoutSeconds * 1000;
+    http = std::make_unique<HttpFront>(limits);
+    http->set_payload_max_length(static_cast<size_t>(s.maxBodyBytes));
+    listener = database.subscribe([this](const Database::Event& e) { hub->publish(e); });
+    hub->start();
     routes();
-    port = s.port == 0 ? http.bind_to_any_port(s.host)
-                       : (http.bind_to_port(s.host, s.port) ? s.port : -1);
+    port = s.port == 0 ? http->bind_to_any_port(s.host)
+                       : (http->bind_to_port(s.host, s.port) ? s.port : -1);
     if (port <= 0) {
         ServerLog::error("cannot listen on " + s.host + ":" + std::to_string(s.port));
         return false;
     }
+    http->widenBacklog();
     std::ofstream((fs::path(s.dataDir) / "server.json").string())
         << json{{"host", s.host}, {"port", port}}.dump() << "\n";
     return true;
-}
-
-void BackendServer::Impl::wakeStreams(bool authChanged, bool stopping) {
-    std::lock_guard lock(streamsMutex);
-    for (const auto& stream : streams) {
-        std::lock_guard l(stream->mutex);
-        stream->recheckAuth = stream->recheckAuth || authChanged;
-        stream->stopping = stream->stopping || stopping;
-        stream->wake.notify_all();
-    }
 }
 
 bool BackendServer::Impl::checkApiKey(const httplib::Request& req, httplib::Response& res) {
@@ -249,7 +303,7 @@ bool BackendServer::Impl::checkApiKey(const httplib::Request& req, httplib::Resp
 }
 
 void BackendServer::Impl::routes() {
-    http.Get("/timestamp", [](const httplib::Request&, httplib::Response& res) {
+    http->Get("/timestamp", [](const httplib::Request&, httplib::Response& res) {
         auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -258,20 +312,20 @@ void BackendServer::Impl::routes() {
     auto accounts = [this](const httplib::Request& req, httplib::Response& res) {
         if (!checkApiKey(req, res))
             return;
-        json body = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
-        AuthService::Reply reply = body.is_discarded() ? AuthService::error("INVALID_JSON_PAYLOAD")
-                                                       : auth.handle(req.matches[2], body);
+        std::optional<json> body = JsonInput::parse(req.body.empty() ? "{}" : req.body);
+        AuthService::Reply reply = !body ? AuthService::error("INVALID_JSON_PAYLOAD")
+                                         : auth.handle(req.matches[2], *body, req.remote_addr);
         res.status = reply.status;
         res.set_content(reply.body.dump(), "application/json; charset=utf-8");
     };
-    http.Post(R"(/(identitytoolkit\.googleapis\.com/)?v1/accounts:(\w+))", accounts);
+    http->Post(R"(/(identitytoolkit\.googleapis\.com/)?v1/accounts:(\w+))", accounts);
     auto token = [this](const httplib::Request& req, httplib::Response& res) {
         if (!checkApiKey(req, res))
             return;
         std::map<std::string, std::string> fields;
-        json body = json::parse(req.body, nullptr, false);
-        if (body.is_object()) {
-            for (auto it = body.begin(); it != body.end(); ++it)
+        std::optional<json> body = JsonInput::parse(req.body);
+        if (body && body->is_object()) {
+            for (auto it = body->begin(); it != body->end(); ++it)
                 if (it->is_string())
                     fields[it.key()] = it->get<std::string>();
         } else {
@@ -284,33 +338,73 @@ void BackendServer::Impl::routes() {
         res.status = reply.status;
         res.set_content(reply.body.dump(), "application/json; charset=utf-8");
     };
-    http.Post(R"(/(securetoken\.googleapis\.com/)?v1/token)", token);
+    http->Post(R"(/(securetoken\.googleapis\.com/)?v1/token)", token);
 
-    const char* data = R"(/(.*)\.json)";
-    http.Get(data, [this](const auto& req, auto& res) { handleDatabase("GET", req, res); });
-    http.Put(data, [this](const auto& req, auto& res) { handleDatabase("PUT", req, res); });
-    http.Patch(data, [this](const auto& req, auto& res) { handleDatabase("PATCH", req, res); });
-    http.Delete(data, [this](const auto& req, auto& res) { handleDatabase("DELETE", req, res); });
-    http.Post(data, [this](const auto& req, auto& res) {
+    // Any byte may stand in a path here, so that a key with a line break is refused as a bad
+    // key rather than not found.
+    const char* data = R"(/([\s\S]*)\.json)";
+    http->Get(data,
+              [this](const auto& req, auto& res) { handleDatabase("GET", req, res, nullptr); });
+    // Writes decide on the path and the credential before their body is read.
+    using Reader = const httplib::ContentReader&;
+    http->Put(data, [this](const auto& req, auto& res, Reader r) {
+        handleDatabase("PUT", req, res, &r);
+    });
+    http->Patch(data, [this](const auto& req, auto& res, Reader r) {
+        handleDatabase("PATCH", req, res, &r);
+    });
+    http->Delete(data, [this](const auto& req, auto& res, Reader r) {
+        handleDatabase("DELETE", req, res, &r);
+    });
+    http->Post(data, [this](const auto& req, auto& res, Reader r) {
         std::string method = req.get_header_value("X-HTTP-Method-Override");
-        if (method.empty())
-            method = req.get_param_value("x-http-method-override");
+        if (method.empty()) {
+            httplib::Params params;
+            std::string ignored;
+            urlParameters(req.target, params, ignored);
+            auto it = params.find("x-http-method-override");
+            if (it != params.end())
+                method = it->second;
+        }
         for (char& c : method)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        handleDatabase(method.empty() ? "POST" : method, req, res);
+        handleDatabase(method.empty() ? "POST" : method, req, res, &r);
     });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    // A client that waits for "100 Continue" before its body is refused at once when no write
+    // of its could be allowed, so the body is never sent.
+    http->set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string suffix = ".json";
+            if (req.method == "GET" || req.path.size() < suffix.size() ||
+                req.path.compare(req.path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                return 100;
+            httplib::Params params;
+            std::string error;
+            std::optional<Path> path =
+                urlParameters(req.target, params, error)
+                    ? Path::parse(req.path.substr(0, req.path.size() - suffix.size()))
+                    : std::nullopt;
+            Caller caller;
+            httplib::Response ignored;
+            if (!path || !callerFor(params, ignored, caller, nullptr, nullptr) ||
+                AccessRules::mayWriteBelow(caller, *path))
+                return 100;
+            sendError(res, 401, "Permission denied");
+            HttpFront::closeAfter();
+            return 401;
+        });
+    http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && res.status == 404)
             res.set_content(errorBody("Not found"), "application/json");
     });
-    http.set_exception_handler(
+    http->set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             sendError(res, 500, "Internal server error.");
         });
 }
 
 bool BackendServer::Impl::callerFor(const httplib::Params& params, httplib::Response& res,
-                                    Caller& caller, std::string* token) {
+                                    Caller& caller, std::string* token, int64_t* expires) {
     if (!params.count("auth"))
         return true;
     std::string credential = param(params, "auth");
@@ -321,7 +415,7 @@ bool BackendServer::Impl::callerFor(const httplib::Params& params, httplib::Resp
         return true;
     }
     std::string uid;
-    switch (auth.check(credential, uid)) {
+    switch (auth.check(credential, uid, expires)) {
         case AuthService::TokenState::Valid:
             caller = {Caller::Kind::Player, uid};
             return true;
@@ -337,58 +431,113 @@ bool BackendServer::Impl::callerFor(const httplib::Params& params, httplib::Resp
 }
 
 void BackendServer::Impl::handleDatabase(const std::string& method, const httplib::Request& req,
-                                         httplib::Response& res) {
+                                         httplib::Response& res,
+                                         const httplib::ContentReader* reader) {
+    // A refusal before the body is read ends the connection: the body is left unread.
+    auto refuse = [&](int status, const std::string& message) {
+        sendError(res, status, message);
+        if (reader && hasBody(req))
+            HttpFront::closeAfter();
+    };
     // Parameters come from the URL only: a form-encoded body is data, not parameters.
     httplib::Params params;
-    size_t mark = req.target.find('?');
-    if (mark != std::string::npos)
-        httplib::detail::parse_query_text(req.target.substr(mark + 1), params);
+    std::string error;
+    if (!urlParameters(req.target, params, error))
+        return refuse(400, error);
     for (const auto& [name, value] : params) {
         if (name == "auth" || name == "print" || name == "shallow" ||
             Query::isQueryParameter(name) || ignoredParameters.count(name))
             continue;
-        sendError(res, 400, "Unsupported query parameter: " + name);
-        return;
+        return refuse(400, "Unsupported query parameter: " + name);
     }
-    std::string error;
     std::optional<Path> path = Path::parse(req.matches[1].str(), &error);
-    if (!path) {
-        sendError(res, 400, error);
-        return;
-    }
+    if (!path)
+        return refuse(400, error);
     Caller caller;
     std::string token;
-    if (!callerFor(params, res, caller, &token))
+    int64_t expires = 0;
+    if (!callerFor(params, res, caller, &token, &expires)) {
+        if (reader && hasBody(req))
+            HttpFront::closeAfter();
         return;
+    }
     if (method == "GET") {
-        if (req.has_header("if-match")) {
-            sendError(res, 400, "if-match is not supported on GET requests");
-            return;
-        }
+        // A read the rules refuse is refused whatever else is wrong with it.
+        if (req.has_header("if-match") && !AccessRules::canRead(caller, *path))
+            return refuse(401, "Permission denied");
+        if (req.has_header("if-match"))
+            return refuse(400, "if-match is not supported on GET requests");
         if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos) {
             std::optional<Query> query = Query::parse(params, error);
-            if (!error.empty()) {
-                sendError(res, 400, error);
-                return;
-            }
-            handleStream(*path, caller, token, query, res);
+            if (!error.empty())
+                return refuse(400, error);
+            handleStream(*path, caller, token, expires, query, res);
             return;
         }
         handleRead(*path, caller, params, req, res);
         return;
     }
-    if (method == "PUT" || method == "PATCH" || method == "POST" || method == "DELETE") {
-        handleWrite(method, *path, caller, params, req, res);
-        return;
+    if (method != "PUT" && method != "PATCH" && method != "POST" && method != "DELETE")
+        return refuse(405, "Unsupported method " + method);
+    if (!AccessRules::mayWriteBelow(caller, *path))
+        return refuse(401, "Permission denied");
+    const size_t limit = static_cast<size_t>(settings.maxBodyBytes);
+    const std::string tooLarge =
+        "Invalid data; the request body is larger than " + std::to_string(limit) + " bytes.";
+    std::string length = req.get_header_value("Content-Length");
+    if (!length.empty() &&
+        (length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos ||
+         std::stoull(length) > limit))
+        return refuse(400, tooLarge);
+    std::string body;
+    bool over = false;
+    if (reader && method != "DELETE") {
+        bool complete = (*reader)([&](const char* data, size_t size) {
+            if (body.size() + size > limit) {
+                over = true;
+                return false;
+            }
+            body.append(data, size);
+            return true;
+        });
+        if (over)
+            return refuse(400, tooLarge);
+        if (!complete) {
+            HttpFront::closeAfter();
+            return sendError(res, 400, "Invalid data; the request body could not be read.");
+        }
+    } else if (reader && hasBody(req)) {
+        HttpFront::closeAfter();
     }
-    sendError(res, 405, "Unsupported method " + method);
+    handleWrite(method, *path, caller, params, req, body, res);
+}
+
+bool BackendServer::Impl::queryAllowed(const Path& path, const Caller& caller,
+                                       const std::optional<Query>& query, httplib::Response& res) {
+    if (!query)
+        return true;
+    if (!query->byKey() && caller.kind != Caller::Kind::Operator &&
+        !rules.isIndexed(path, query->indexName())) {
+        sendError(res, 400,
+                  "Index not defined, add \".indexOn\": \"" + query->indexName() +
+                      "\", for path \"" + path.toString() + "\", to the rules");
+        return false;
+    }
+    if (!AccessRules::canQuery(caller, path, *query)) {
+        sendError(res, 401, "Permission denied");
+        return false;
+    }
+    return true;
 }
 
 json BackendServer::Impl::readValue(const Path& path, const Caller& caller,
-                                    const std::optional<Query>& query) {
+                                    const std::optional<Query>& query,
+                                    const std::function<void()>& marked) {
     json out;
     {
         Database::View view = database.view();
+        if (marked)
+            marked();
         if (query) {
             json picked = json::object();
             const json* node = view.find(path);
@@ -423,14 +572,8 @@ void BackendServer::Impl::handleRead(const Path& path, const Caller& caller,
         sendError(res, 400, "shallow cannot be combined with query parameters");
         return;
     }
-    if (query && !query->byKey() && caller.kind != Caller::Kind::Operator &&
-        !rules.isIndexed(path, query->indexName())) {
-        std::string name = query->indexName();
-        sendError(res, 400,
-                  "Index not defined, add \".indexOn\": \"" + name + "\", for path \"" +
-                      path.toString() + "\", to the rules");
+    if (!queryAllowed(path, caller, query, res))
         return;
-    }
     json value = readValue(path, caller, query);
     if (shallow && value.is_structured()) {
         json flat = json::object();
@@ -461,7 +604,8 @@ void BackendServer::Impl::handleRead(const Path& path, const Caller& caller,
 
 void BackendServer::Impl::handleWrite(const std::string& method, const Path& path,
                                       const Caller& caller, const httplib::Params& params,
-                                      const httplib::Request& req, httplib::Response& res) {
+                                      const httplib::Request& req, const std::string& text,
+                                      httplib::Response& res) {
     bool wantsTag = req.get_header_value("X-Firebase-ETag") == "true";
     std::optional<std::string> ifMatch;
     if (req.has_header("if-match"))
@@ -476,11 +620,12 @@ void BackendServer::Impl::handleWrite(const std::string& method, const Path& pat
     }
     json body;
     if (method != "DELETE") {
-        body = json::parse(req.body, nullptr, false);
-        if (req.body.empty() || body.is_discarded()) {
+        std::optional<json> parsed = JsonInput::parse(text);
+        if (!parsed) {
             sendError(res, 400, "Invalid data; couldn't parse JSON object, array, or value.");
             return;
         }
+        body = std::move(*parsed);
     }
     Database::WriteKind kind = method == "PATCH"  ? Database::WriteKind::Update
                                : method == "POST" ? Database::WriteKind::Push
@@ -499,11 +644,19 @@ void BackendServer::Impl::handleWrite(const std::string& method, const Path& pat
         case Database::Outcome::Denied:
             sendError(res, 401, "Permission denied");
             return;
-        case Database::Outcome::PreconditionFailed:
+        case Database::Outcome::PreconditionFailed: {
+            // The current value goes back only as far as the caller may read it.
+            if (!AccessRules::canRead(caller, path)) {
+                sendError(res, 401, "Permission denied");
+                return;
+            }
+            json current = r.body;
+            AccessRules::filter(caller, path, current);
             res.status = 412;
-            res.set_header("ETag", r.etag);
-            res.set_content(r.body.dump(), "application/json; charset=utf-8");
+            res.set_header("ETag", current == r.body ? r.etag : Database::etagOf(current));
+            res.set_content(current.dump(), "application/json; charset=utf-8");
             return;
+        }
         case Database::Outcome::StorageFailed:
             sendError(res, 500, r.error);
             return;
@@ -520,98 +673,28 @@ void BackendServer::Impl::handleWrite(const std::string& method, const Path& pat
 }
 
 void BackendServer::Impl::handleStream(const Path& path, const Caller& caller,
-                                       const std::string& token, std::optional<Query> query,
-                                       httplib::Response& res) {
+                                       const std::string& token, int64_t tokenExpires,
+                                       std::optional<Query> query, httplib::Response& res) {
     if (!AccessRules::canRead(caller, path)) {
         sendError(res, 401, "Permission denied");
         return;
     }
-    if (query && !query->byKey() && caller.kind != Caller::Kind::Operator &&
-        !rules.isIndexed(path, query->indexName())) {
-        sendError(res, 400,
-                  "Index not defined, add \".indexOn\": \"" + query->indexName() +
-                      "\", for path \"" + path.toString() + "\", to the rules");
+    if (!queryAllowed(path, caller, query, res))
         return;
-    }
-    auto stream = std::make_shared<Stream>();
-    int listener = database.subscribe([stream](const Database::Event& e) {
-        std::lock_guard lock(stream->mutex);
-        stream->events.push_back(e);
-        stream->wake.notify_all();
-    });
-    {
-        std::lock_guard lock(streamsMutex);
-        streams.insert(stream);
-    }
+    StreamHub::Watch watch;
+    watch.path = path;
+    watch.caller = caller;
+    watch.token = token;
+    watch.tokenExpires = caller.kind == Caller::Kind::Player ? tokenExpires : 0;
+    watch.filtered = query.has_value() || AccessRules::filters(caller, path);
+    watch.query = std::move(query);
     res.set_header("Cache-Control", "no-cache");
-    auto started = std::make_shared<bool>(false);
-    auto lastFull = std::make_shared<json>();
-    bool filtered = query.has_value() || AccessRules::filters(caller, path);
-    auto keepAlive = std::chrono::seconds(settings.keepAliveSeconds);
-    auto send = [](httplib::DataSink& sink, const char* name, const json& data) {
-        std::string text = std::string("event: ") + name + "\ndata: " + data.dump() + "\n\n";
-        return sink.write(text.data(), text.size());
-    };
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [=, this](size_t, httplib::DataSink& sink) {
-            if (!*started) {
-                *started = true;
-                *lastFull = readValue(path, caller, query);
-                return send(sink, "put", {{"path", "/"}, {"data", *lastFull}});
-            }
-            std::deque<Database::Event> events;
-            bool stopping = false, recheck = false;
-            {
-                std::unique_lock lock(stream->mutex);
-                stream->wake.wait_for(lock, keepAlive, [&] {
-                    return !stream->events.empty() || stream->stopping || stream->recheckAuth;
-                });
-                events.swap(stream->events);
-                stopping = stream->stopping;
-                recheck = stream->recheckAuth;
-                stream->recheckAuth = false;
-            }
-            if (stopping) {
-                send(sink, "cancel", "The server is shutting down.");
-                sink.done();
-                return true;
-            }
-            if (caller.kind == Caller::Kind::Player) {
-                std::string uid;
-                if (auth.check(token, uid) != AuthService::TokenState::Valid) {
-                    send(sink, "auth_revoked", "credential is no longer valid");
-                    sink.done();
-                    return true;
-                }
-            }
-            if (events.empty())
-                return recheck ? true : send(sink, "keep-alive", nullptr);
-            bool full = false;
-            for (const Database::Event& e : events) {
-                if (path.contains(e.path) && !filtered) {
-                    std::string rel = "/" + path.relative(e.path).storageKey();
-                    if (!send(sink, e.patch ? "patch" : "put", {{"path", rel}, {"data", e.data}}))
-                        return false;
-                    *lastFull = nullptr;
-                } else if (path.contains(e.path) || e.path.contains(path)) {
-                    full = true;
-                }
-            }
-            if (full) {
-                json now = readValue(path, caller, query);
-                if (now != *lastFull || lastFull->is_null()) {
-                    *lastFull = now;
-                    return send(sink, "put", {{"path", "/"}, {"data", now}});
-                }
-            }
-            return true;
-        },
-        [this, stream, listener](bool) {
-            database.unsubscribe(listener);
-            std::lock_guard lock(streamsMutex);
-            streams.erase(stream);
-        });
+    // Only the headers go out here; the stream loop writes every event after them.
+    res.set_chunked_content_provider("text/event-stream",
+                                     [](size_t, httplib::DataSink&) { return false; });
+    HttpFront::handOver([this, watch = std::move(watch)](int fd, HttpFront::Seat seat) mutable {
+        hub->add(fd, std::move(seat), std::move(watch));
+    });
 }
 
 }  // namespace backend

@@ -29,7 +29,10 @@ std::string BackendSettings::usage() {
     return "usage: tobrin-backend [--config FILE] [--host ADDR] [--port N] [--data-dir DIR]\n"
            "                      [--key-file FILE] [--rules FILE] [--project-id ID]\n"
            "                      [--token-lifetime SECONDS] [--scrypt-cost LOG2]\n"
-           "                      [--keep-alive SECONDS] [--threads N] [COMMAND...]\n"
+           "                      [--keep-alive SECONDS] [--threads N] [--max-connections N]\n"
+           "                      [--max-connections-per-address N] [--read-timeout SECONDS]\n"
+           "                      [--idle-timeout SECONDS] [--max-body-bytes N]\n"
+           "                      [--lockout SECONDS] [COMMAND...]\n"
            "With no command the server runs. Operator commands:\n"
            "  get PATH            print the value at PATH\n"
            "  set PATH JSON       replace the value at PATH\n"
@@ -74,6 +77,12 @@ bool BackendSettings::loadConfig(const std::string& file, std::string& error) {
         scryptCostLog2 = config.value("scryptCostLog2", scryptCostLog2);
         keepAliveSeconds = config.value("keepAliveSeconds", keepAliveSeconds);
         threads = config.value("threads", threads);
+        maxConnections = config.value("maxConnections", maxConnections);
+        maxConnectionsPerAddress =
+            config.value("maxConnectionsPerAddress", maxConnectionsPerAddress);
+        readTimeoutSeconds = config.value("readTimeoutSeconds", readTimeoutSeconds);
+        idleTimeoutSeconds = config.value("idleTimeoutSeconds", idleTimeoutSeconds);
+        maxBodyBytes = config.value("maxBodyBytes", maxBodyBytes);
         maxFailedSignIns = config.value("maxFailedSignIns", maxFailedSignIns);
         lockoutSeconds = config.value("lockoutSeconds", lockoutSeconds);
         if (config.contains("serverData"))
@@ -125,7 +134,19 @@ bool BackendSettings::parse(int argc, char** argv, BackendSettings& s,
             ok = toInt(v, s.keepAliveSeconds) && s.keepAliveSeconds > 0;
         else if (a == "--threads")
             ok = toInt(v, s.threads) && s.threads >= 4;
-        else if (a == "--lockout")
+        else if (a == "--max-connections")
+            ok = toInt(v, s.maxConnections) && s.maxConnections >= 16;
+        else if (a == "--max-connections-per-address")
+            ok = toInt(v, s.maxConnectionsPerAddress) && s.maxConnectionsPerAddress >= 1;
+        else if (a == "--read-timeout")
+            ok = toInt(v, s.readTimeoutSeconds) && s.readTimeoutSeconds >= 1;
+        else if (a == "--idle-timeout")
+            ok = toInt(v, s.idleTimeoutSeconds) && s.idleTimeoutSeconds >= 1;
+        else if (a == "--max-body-bytes") {
+            int mb = 0;
+            ok = toInt(v, mb) && mb >= 1024;
+            s.maxBodyBytes = mb;
+        } else if (a == "--lockout")
             ok = toInt(v, s.lockoutSeconds) && s.lockoutSeconds >= 0;
         else {
             error = "unknown flag " + a;

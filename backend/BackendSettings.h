@@ -19,7 +19,12 @@ struct BackendSettings {
     int tokenLifetimeSeconds = 3600;
     int scryptCostLog2 = 15;
     int keepAliveSeconds = 30;
-    int threads = 64;
+    int threads = 32;           // request workers
+    int maxConnections = 4096;  // open connections in all (streams included)
+    int maxConnectionsPerAddress = 256;
+    int readTimeoutSeconds = 5;   // for a request's headers, and each read of a body
+    int idleTimeoutSeconds = 60;  // an idle keep-alive connection is closed after this
+    long long maxBodyBytes = 16ll << 20;
     int maxFailedSignIns = 5;
     int lockoutSeconds = 60;
     nlohmann::json serverData;  // seeded under "serverData" on first start

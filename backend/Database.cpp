@@ -350,13 +350,20 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
             }
             requested.emplace_back(path.join(*sub), it.value());
         }
-        for (size_t i = 0; i < requested.size(); ++i)
-            for (size_t j = 0; j < requested.size(); ++j)
-                if (i != j && requested[i].first.contains(requested[j].first)) {
-                    result.outcome = Outcome::Invalid;
-                    result.error = "Invalid data; an update path is an ancestor of another.";
-                    return result;
-                }
+        // Sorted by segments, a path's descendants follow it directly, so comparing
+        // neighbours finds every overlap in n log n.
+        std::vector<const Path*> sorted;
+        sorted.reserve(requested.size());
+        for (const auto& r : requested)
+            sorted.push_back(&r.first);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Path* a, const Path* b) { return a->segments() < b->segments(); });
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i - 1]->contains(*sorted[i])) {
+                result.outcome = Outcome::Invalid;
+                result.error = "Invalid data; an update path is an ancestor of another.";
+                return result;
+            }
     } else if (kind == WriteKind::Push) {
         pushed = pushKey();
         requested.emplace_back(path.child(pushed), body);
@@ -380,6 +387,11 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
         changes.push_back({at, stored});
         commits.emplace_back(at, stored);
     }
+    // The rules come first: a refused write learns nothing of the stored value.
+    if (allow && !allow(View(*this, std::defer_lock), changes)) {
+        result.outcome = Outcome::Denied;
+        return result;
+    }
     if (ifMatch) {
         const json* current = findLocked(path);
         json currentOut = current ? toOutput(*current) : json(nullptr);
@@ -391,10 +403,6 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
             result.etag = currentTag;
             return result;
         }
-    }
-    if (allow && !allow(View(*this, std::defer_lock), changes)) {
-        result.outcome = Outcome::Denied;
-        return result;
     }
     if (!store_.commit(commits)) {
         result.outcome = Outcome::StorageFailed;

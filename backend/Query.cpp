@@ -1,5 +1,7 @@
 #include "backend/Query.h"
 
+#include "backend/JsonInput.h"
+
 #include <algorithm>
 
 namespace backend {
@@ -42,8 +44,9 @@ bool Query::isQueryParameter(const std::string& name) {
 
 std::optional<Query::Bound> Query::parseBound(const std::string& text, bool byKey,
                                               std::string& error) {
-    nlohmann::json parts = nlohmann::json::parse("[" + text + "]", nullptr, false);
-    if (parts.is_discarded() || parts.empty() || parts.size() > 2) {
+    std::optional<nlohmann::json> parsed = JsonInput::parse("[" + text + "]", 2);
+    nlohmann::json parts = parsed ? std::move(*parsed) : nlohmann::json();
+    if (!parts.is_array() || parts.empty() || parts.size() > 2) {
         error = "Constraint index field must be a JSON primitive";
         return std::nullopt;
     }
@@ -96,12 +99,12 @@ std::optional<Query> Query::parse(const std::multimap<std::string, std::string>&
         return std::nullopt;
     }
     Query q;
-    nlohmann::json order = nlohmann::json::parse(orderIt->second, nullptr, false);
-    if (order.is_discarded() || !order.is_string()) {
+    std::optional<nlohmann::json> order = JsonInput::parse(orderIt->second, 1);
+    if (!order || !order->is_string()) {
         error = "orderBy must be a valid JSON encoded path";
         return std::nullopt;
     }
-    std::string orderText = order.get<std::string>();
+    std::string orderText = order->get<std::string>();
     if (orderText == "$key")
         q.order_ = Order::Key;
     else if (orderText == "$value")
@@ -135,6 +138,7 @@ std::optional<Query> Query::parse(const std::multimap<std::string, std::string>&
         if (!q.start_)
             return std::nullopt;
         q.end_ = q.start_;
+        q.equality_ = true;
     }
     if (const std::string* text = value("startAt")) {
         q.start_ = parseBound(*text, q.byKey(), error);

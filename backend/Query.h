@@ -34,6 +34,8 @@ public:
     // Probes for the lower and upper bounds (inclusive) in this ordering.
     OrderEntry lowProbe() const;
     OrderEntry highProbe() const;
+    // True for equalTo: both bounds are the one given value.
+    bool isEquality() const { return equality_; }
     bool hasLow() const { return start_.has_value(); }
     bool hasHigh() const { return end_.has_value(); }
     std::optional<size_t> limitFirst() const { return limitFirst_; }
@@ -59,6 +61,7 @@ private:
     std::optional<size_t> limitFirst_;
     std::optional<size_t> limitLast_;
     std::string text_;
+    bool equality_ = false;
 };
 
 }  // namespace backend

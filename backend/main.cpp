@@ -4,6 +4,7 @@
 #include "backend/ServerLog.h"
 
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,12 @@ int main(int argc, char** argv) {
     if (!words.empty())
         return runCommand(settings, words);
 
+    // Every connection and live stream is a descriptor: allow as many as the system lets us.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     BackendServer server(settings);
     if (!server.start())
         return 1;
@@ -188,6 +195,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file that cannot grow (a size limit, a full disk) fails its write, which is reported;
+    // it must not end the server.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::cout << "tobrin-backend listening on http://" << settings.host << ":" << server.port()
               << std::endl;
     ServerLog::info("tobrin-backend: data folder " + settings.dataDir);

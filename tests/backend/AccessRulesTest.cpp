@@ -80,6 +80,24 @@ TEST_F(AccessRulesTable, OtherPlayersEmailIsStrippedFromReadsAndQueries) {
     EXPECT_EQ(found.body.size(), 2u) << "the availability check still counts matches";
 }
 
+TEST_F(AccessRulesTable, EmailsAreFoundOnlyByTheExactAddress) {
+    std::string by = Rest::q("orderBy", "\"gameData/email\"");
+    std::string prefix = Rest::q("startAt", "\"SE\"") + Rest::q("endAt", "\"SE\xef\xa3\xbf\"");
+    for (const std::string& q :
+         {by + prefix, by + Rest::q("startAt", "\"A\""), by + Rest::q("endAt", "\"Z\""),
+          by + "&limitToFirst=1", by + "&limitToLast=1"})
+        EXPECT_EQ(rest->get("/users", as(me) + q).status, 401) << q;
+    EXPECT_NE(rest->get(theirs("/gameData"),
+                        as(me) + Rest::q("orderBy", "\"$value\"") + Rest::q("startAt", "\"S\""))
+                  .status,
+              200);
+    EXPECT_EQ(rest->get("/users", op() + by + prefix).body.size(), 2u) << "the operator may";
+    Reply exact = rest->get(
+        "/users", as(me) + by + Rest::q("equalTo", "\"SECRET@MAIL\"") + "&limitToFirst=1");
+    EXPECT_EQ(exact.status, 200);
+    EXPECT_EQ(exact.body.size(), 1u);
+}
+
 TEST_F(AccessRulesTable, Writes) {
     struct Case {
         std::string method, path;

@@ -14,6 +14,8 @@ public:
     ~BackendProcess();
 
     bool start();
+    // Files of the server may not grow past this many bytes (0: no limit), as on a full disk.
+    void setFileSizeLimit(size_t bytes) { fileSizeLimit_ = bytes; }
     // SIGTERM and wait.
     void stop();
     // SIGKILL at once, as a crash would.
@@ -27,6 +29,26 @@ private:
     std::string dataDir_;
     int pid_ = -1;
     int port_ = 0;
+    size_t fileSizeLimit_ = 0;
+};
+
+// A plain TCP connection to the server from a chosen loopback address (the whole of
+// 127.0.0.0/8 is loopback), for requests no HTTP client would send.
+class RawConnection {
+public:
+    RawConnection(int port, const std::string& from = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    bool connected() const { return fd_ >= 0; }
+    bool send(const std::string& bytes);
+    // Reads until `until` is in what arrived, the server closes, or the time is up.
+    std::string receive(int timeoutMs, const std::string& until = "\r\n\r\n");
+    // True when the server has closed the connection (waits up to `timeoutMs`).
+    bool closedByServer(int timeoutMs);
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
 };
 
 // A response read as JSON.

@@ -126,7 +126,7 @@ TEST_F(Queries, MalformedQueriesAndMissingIndexAreRefused) {
     }
     Reply missing = rest->get("/users", as(player) + by("gameData/level"));
     EXPECT_NE(missing.text.find("Index not defined"), std::string::npos);
-    for (const char* child : {"gameData/username", "gameData/email", "gameData/totalDistance",
+    for (const char* child : {"gameData/username", "gameData/totalDistance",
                               "gameData/weeklyRunScore", "gameData/totalGems"})
         EXPECT_EQ(rest->get("/users", as(player) + by(child) + "&limitToLast=1").status, 200)
             << child;
