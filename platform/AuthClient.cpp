@@ -337,6 +337,10 @@ RestPromise<AuthUser> AuthClient::restoreSession() {
 }
 
 void AuthClient::signOut() {
+    // The service is told so the refresh token dies there too; the answer is not waited for
+    // and a failure changes nothing here (not every service knows the operation).
+    if (signedIn() && !insecure_)
+        account("signOut", {{"refreshToken", session_.refreshToken}}, [](const Answer&) {});
     ++generation_;
     session_ = Session{};
     user_ = AuthUser{};

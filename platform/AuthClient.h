@@ -56,7 +56,8 @@ public:
     // Signs the account of the stored session in again; fails when none is stored or the
     // service no longer accepts it (the stored session is then forgotten).
     RestPromise<AuthUser> restoreSession();
-    // Forgets the account here and in the stored session.
+    // Forgets the account here and in the stored session, and tells the service to end the
+    // session's refresh token.
     void signOut();
 
     bool signedIn() const { return !session_.refreshToken.empty(); }

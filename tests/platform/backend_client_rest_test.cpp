@@ -185,6 +185,20 @@ TEST_F(RestClientTest, TheSessionSurvivesARestartWithoutThePassword) {
     EXPECT_TRUE(again.failed());
 }
 
+TEST_F(RestClientTest, SigningOutEndsTheSessionOnTheServiceToo) {
+    signIn(auth);
+    const std::string stored = readFile(sessionFile);
+    ASSERT_FALSE(stored.empty());
+    auth.signOut();
+    pollUntil(http, [&] { return http.activeCount() == 0; });
+    // A copy of the session taken before the sign-out no longer signs anybody in.
+    std::ofstream(sessionFile) << stored;
+    AuthClient copy(http, AuthEndpoints::under(server->url(), "local"), sessionFile);
+    auto restored = copy.restoreSession();
+    settle(restored);
+    EXPECT_TRUE(restored.failed());
+}
+
 TEST_F(RestClientTest, AccountOperationsReportTheServiceErrorCode) {
     auto made = auth.createUserWithEmail("codes@example.com", "good-password");
     settle(made);
