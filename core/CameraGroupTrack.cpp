@@ -214,10 +214,14 @@ void CameraGroupTrack::Movement() {
 
 void CameraGroupTrack::RandomizeWeather() {
     DataManager* data = DataManager::instance.get();
-    const bool noWeather = weatherEffects.empty() || !data || data->localData.qualitySettings == 0;
+    const bool lowQuality = !data || data->localData.qualitySettings == 0;
     int chosen = -1;
-    if (!noWeather && weatherPercent > static_cast<float>(Random::global().range(0, 100)))
+    // The draws do not depend on the quality setting, which a recording does not carry.
+    if (!weatherEffects.empty() &&
+        weatherPercent > static_cast<float>(Random::global().range(0, 100)))
         chosen = Random::global().range(0, static_cast<int32_t>(weatherEffects.size()));
+    if (lowQuality)
+        chosen = -1;
     for (size_t i = 0; i < weatherEffects.size(); ++i)
         if (GameObject* e = weatherEffects[i].get();
             e && e->activeSelf() != (static_cast<int>(i) == chosen))

@@ -39,14 +39,16 @@ void RandomizeActiveObj::awake() {
     SeedManager* seeds = SeedManager::instance.get();
     if (!seeds)
         return;
-    int32_t r = seeds->GetRandom(0, 100, "Random Obj Chance").value_or(101);
-    DataManager* data = DataManager::instance.get();
-    if (decal && (!data || data->localData.qualitySettings == 0))
-        r = 101;
+    const int32_t r = seeds->GetRandom(0, 100, "Random Obj Chance").value_or(101);
     shown = -1;
     if (r <= randomizeChance && !objects.empty())
         shown =
             seeds->GetRandom(0, static_cast<int32_t>(objects.size()), "Random Obj").value_or(-1);
+    // Decals are hidden at the lowest quality after the draws, so the streams move the same
+    // way at every quality (the settings file is not part of a recording).
+    DataManager* data = DataManager::instance.get();
+    if (decal && (!data || data->localData.qualitySettings == 0))
+        shown = -1;
     for (size_t i = 0; i < objects.size(); ++i)
         if (GameObject* g = objects[i].get())
             g->setActive(static_cast<int>(i) == shown);

@@ -16,7 +16,10 @@ void RandomizeLightAnimIndex::registerType() {
 void RandomizeLightAnimIndex::Randomize() {
     DataManager* data = DataManager::instance.get();
     const bool high = data && data->localData.qualitySettings > 0;
-    index = high ? Random::global().range(0, kPatterns) : kPatterns;
+    // Drawn at every quality: the settings file is not part of a recording, so it may change
+    // what is shown but never what the shared generator hands out next.
+    const int32_t drawn = Random::global().range(0, kPatterns);
+    index = high ? drawn : kPatterns;
     if (Animator* a = gameObject()->getComponent<Animator>())
         a->setInteger("Index", index);
 }

@@ -200,3 +200,24 @@ TEST_F(RecordingTest, ARestartedRunBeginsAsTheFirstRunOfItsSeed) {
     for (size_t i = 0; i < restarted.size(); ++i)
         ASSERT_EQ(restarted[i], fresh[i]) << "frame " << i << " of the run";
 }
+
+TEST_F(RecordingTest, TheGraphicsQualityNeverChangesTheRun) {
+    // Quality comes from the player's settings file, which a recording does not carry: it may
+    // change what is shown, never what is drawn from the run's generators.
+    std::vector<Played> runs;
+    std::vector<uint32_t> shared;  // the next draw of the shared generator after the run
+    for (int quality : {0, 2}) {
+        if (!runs.empty()) {
+            TearDown();
+            SetUp();
+        }
+        DataManager::instance->localData.qualitySettings = quality;
+        BlockManager::firstRunSeed = 8;
+        ASSERT_GT(runUntilInGame(), 0);
+        botPlays(3000);
+        runs.push_back(played());
+        shared.push_back(Random::global().nextU32());
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(shared[0], shared[1]);
+}
