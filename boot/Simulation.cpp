@@ -389,6 +389,7 @@ int Simulation::main(const std::vector<std::string>& args, bool verify) {
     }
     if (!opt.backendUrl.empty())
         FirebaseManager::settings().backendUrl = opt.backendUrl;
+    DataManager::readOnly = verify;
 
     std::optional<InputRecording> replay;
     if (!opt.replay.empty()) {

@@ -79,6 +79,8 @@ bool DataManager::keepAside(const std::string& file) {
 }
 
 void DataManager::Local_Save() {
+    if (readOnly)
+        return;
     // Each file is replaced in one step: a failure leaves the previous file whole.
     if (!saveRecord(localData.toJson(), fileName)) {
         Log::error("LOCAL SAVE ERROR");

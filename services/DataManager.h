@@ -37,6 +37,9 @@ public:
     // Until the backend sync is built the game record is kept in offline.dat in every mode, a
     // backend address given or not; the sync sets this when the backend takes the record over.
     static inline bool backendKeepsGameRecord = false;
+    // Set while a recording is checked (`tobrin verify`): the replayed run earns nothing, so
+    // the player's files are read but never written.
+    static inline bool readOnly = false;
     // The game record is read from and written to offline.dat.
     static bool OfflineRecord();
     // Largest save file read: a record is a few kilobytes.

@@ -66,6 +66,16 @@ TEST_F(SimulationTest, TheDeterministicPartIsTheSameInTwoProcesses) {
     EXPECT_EQ(c["deterministic"].dump(), a["deterministic"].dump());
 }
 
+TEST_F(SimulationTest, CheckingARecordingEarnsNothing) {
+    ASSERT_EQ(tobrin("sim --seed 4 --bot --until-death --frames 8000 --record " +
+                     (dir / "r.json").string()),
+              0);
+    const std::string saved = read(dir / "data" / "offline.dat");
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(tobrin("verify --replay " + (dir / "r.json").string()), 0);
+    EXPECT_EQ(read(dir / "data" / "offline.dat"), saved) << "the replayed run's coins were added";
+}
+
 TEST_F(SimulationTest, OneSeedAndOneInputGiveOneRunInEveryWindowlessMode) {
     // Seed 23 takes a hoverboard early: the end of each held jump then shapes the fall.
     const std::string seed = "23", frames = "2400";
