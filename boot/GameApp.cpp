@@ -325,6 +325,14 @@ int GameApp::main(int argc, char** argv) {
     std::optional<RunWatch> watch(std::in_place);
     std::optional<nlohmann::ordered_json> firstReport;
     std::vector<nlohmann::ordered_json> laterReports;
+    auto takeReport = [&] {  // the watched run's report, first or later in the session
+        const GameManager* gm = GameManager::instance.get();
+        auto r = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
+        if (!firstReport)
+            firstReport = std::move(r);
+        else
+            laterReports.push_back(std::move(r));
+    };
     InputRecording recorded;  // the run being played
     InputRecording session;   // the first run, with the later ones in its session
     // The Restart and Play presses before the next run, as engine frames.
@@ -400,24 +408,14 @@ int GameApp::main(int argc, char** argv) {
                 rec->StartRecording();
         }
         if (watch->ended() && !wasEnded) {
-            const GameManager* gm = GameManager::instance.get();
-            const auto r = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
-            if (!firstReport)
-                firstReport = r;
-            else
-                laterReports.push_back(r);
+            takeReport();
             saveRecording(true);
             endedAt = ran;
             watch.reset();  // the next run is watched afresh
         }
     }
     if (watch && watch->started()) {
-        const GameManager* gm = GameManager::instance.get();
-        const auto r = watch->report(gm ? gm->gameSeed : seed, gm && gm->weeklyRun, ran);
-        if (!firstReport)
-            firstReport = r;
-        else
-            laterReports.push_back(r);
+        takeReport();
         saveRecording(false);
     }
     if (!opt.report.empty()) {

@@ -585,16 +585,15 @@ void GameManager::leaveRun() {
     if (HUD_Manager* h = hud())
         h->hudBools["Sign"] = false;
     // The bonus coins still flying belong to the run that is given up.
-    flyingCoins_ = 0;
-    ++coinFlights_;
-    for (Ref<GameObject>& coin : flyingCoinObjects_)
-        if (GameObject* c = coin.get())
-            GameObject::destroy(c);
-    flyingCoinObjects_.clear();
+    dropFlyingCoins();
 }
 
 void GameManager::payFlyingCoins() {
     TakeCoin(flyingCoins_);
+    dropFlyingCoins();
+}
+
+void GameManager::dropFlyingCoins() {
     flyingCoins_ = 0;
     ++coinFlights_;
     for (Ref<GameObject>& coin : flyingCoinObjects_)

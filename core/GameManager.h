@@ -202,6 +202,8 @@ private:
     // the revive menu and the shop, the death and catch flags, the flying bonus coins.
     void leaveRun();
     void payFlyingCoins();
+    // Forgets the bonus coins still flying and removes their pictures.
+    void dropFlyingCoins();
     bool deathPending_ = false;
     bool catchPending_ = false;
     int32_t flyingCoins_ = 0;   // bonus coins of a perfect group still on their way
