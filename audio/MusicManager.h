@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/SingleInstance.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 

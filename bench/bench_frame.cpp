@@ -2,10 +2,10 @@
 // many waiting routines.
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Routine.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
 
 using namespace platform;
 
@@ -29,14 +29,16 @@ Routine tick(int* counter) {
 }
 
 Routine sleeper(float s) {
-    for (;;) co_await wait::seconds(s);
+    for (;;)
+        co_await wait::seconds(s);
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
     Log::setQuiet(true);
     Engine engine;
     engine.scenes().createScene("Bench");
-    for (auto _ : state) engine.frame();
+    for (auto _ : state)
+        engine.frame();
 }
 BENCHMARK(BM_EmptyFrame);
 
@@ -52,7 +54,8 @@ void BM_FrameWithObjects(benchmark::State& state) {
         GameObject::create("Coin", root)->addComponent<Mover>();
     }
     engine.frame();
-    for (auto _ : state) engine.frame();
+    for (auto _ : state)
+        engine.frame();
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FrameWithObjects)->Arg(1000)->Arg(10000);
@@ -65,8 +68,10 @@ void BM_ResumeWaitingRoutines(benchmark::State& state) {
     auto* host = GameObject::create("Host")->addComponent<Host>();
     engine.frame();
     int counter = 0;
-    for (int i = 0; i < n; ++i) host->startRoutine(tick(&counter));
-    for (auto _ : state) engine.frame();  // every routine resumes once per frame
+    for (int i = 0; i < n; ++i)
+        host->startRoutine(tick(&counter));
+    for (auto _ : state)
+        engine.frame();  // every routine resumes once per frame
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ResumeWaitingRoutines)->Arg(10000);
@@ -78,8 +83,10 @@ void BM_PollSleepingRoutines(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto* host = GameObject::create("Host")->addComponent<Host>();
     engine.frame();
-    for (int i = 0; i < n; ++i) host->startRoutine(sleeper(1000.0f));
-    for (auto _ : state) engine.frame();  // checked each frame, none resumes
+    for (int i = 0; i < n; ++i)
+        host->startRoutine(sleeper(1000.0f));
+    for (auto _ : state)
+        engine.frame();  // checked each frame, none resumes
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PollSleepingRoutines)->Arg(10000);

@@ -7,14 +7,14 @@
 
 #include "boot/GameBoot.h"
 #include "core/GameManager.h"
-#include "platform/Display.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/InputScript.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Random.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
+#include "platform/io/Paths.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Display.h"
 #include "services/DataManager.h"
 
 using namespace platform;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/io/Paths.h"
 #include "services/DataManager.h"
 #include "services/Rijndael.h"
 #include "services/SaveFileSettings.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/SingleInstance.h"
-#include "platform/SystemInfo.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/system/SystemInfo.h"
 #include "services/DataManager.h"
 
 namespace tobrin {

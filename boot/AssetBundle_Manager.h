@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Bundle.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/io/Bundle.h"
 
 namespace tobrin {
 

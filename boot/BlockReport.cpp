@@ -4,10 +4,10 @@
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "level/Obstacle.h"
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics2D.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {

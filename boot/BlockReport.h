@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class GameObject;

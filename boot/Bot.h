@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/InputScript.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
+#include "platform/base/Math.h"
+#include "platform/core/Layers.h"
+#include "platform/input/InputScript.h"
 
 namespace platform {
 class Collider2D;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bundle.h"
-#include "platform/Engine.h"
-#include "platform/Files.h"
-#include "platform/PhysicsWorld.h"
+#include "platform/core/Engine.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/Files.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace tobrin {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Files.h"
-#include "platform/JsonRead.h"
-#include "platform/Paths.h"
+#include "platform/base/JsonRead.h"
+#include "platform/io/Files.h"
+#include "platform/io/Paths.h"
 
 namespace tobrin {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include "boot/SceneController.h"
 
-#include "platform/SingleInstance.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 

@@ -8,8 +8,8 @@
 
 #include "boot/BlockReport.h"
 #include "boot/InputRecording.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
 
 namespace tobrin {
 

@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/CameraResolutionSettings.h"
-#include "platform/Camera.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/ParticleSystem.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace tobrin {
 

@@ -5,8 +5,8 @@
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
-#include "platform/Collider2D.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider2D.h"
 #include "player/TobrinFollower.h"
 
 namespace tobrin {

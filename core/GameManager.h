@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/AfterFrameOrder.h"
-#include "platform/Animator.h"
-#include "platform/Assets.h"
-#include "platform/AudioSource.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Light.h"
-#include "platform/Routine.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
+#include "platform/io/Assets.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Light.h"
 #include "services/Stats.h"
 
 namespace tobrin {

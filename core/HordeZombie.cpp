@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Physics2D.h"
-#include "platform/Random.h"
+#include "platform/base/Random.h"
+#include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {

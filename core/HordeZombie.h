@@ -4,9 +4,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

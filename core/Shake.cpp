@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Display.h"
-#include "platform/Engine.h"
-#include "platform/Random.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Display.h"
 
 namespace tobrin {
 using namespace platform;

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
 
 namespace tobrin {
 

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
-#include "platform/Template.h"
-#include "platform/TextRenderer.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/TextRenderer.h"
 
 namespace tobrin {
 using namespace platform;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/SingleInstance.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "level/Coin.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SingleInstance.h"
-#include "platform/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/Template.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 

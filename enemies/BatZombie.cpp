@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
-#include "platform/Random.h"
-#include "platform/Template.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {

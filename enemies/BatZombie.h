@@ -2,10 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "enemies/ZombieSpecial.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
 
 namespace tobrin {
 

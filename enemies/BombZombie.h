@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "enemies/ZombieSpecial.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Renderer.h"
-#include "platform/Routine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 namespace tobrin {
 

@@ -8,10 +8,10 @@
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
 #include "level/SpecialZombSpawn.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
 
 namespace tobrin {
 using namespace platform;

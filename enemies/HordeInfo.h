@@ -6,11 +6,11 @@
 
 #include "core/HordeZombie.h"
 #include "enemies/SpecialChance.h"
-#include "platform/Assets.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/io/Assets.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace tobrin {
 

@@ -4,15 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Animator.h"
-#include "platform/BoxCollider2D.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
-#include "platform/Renderer.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

@@ -4,9 +4,9 @@
 #include "core/WordSprite.h"
 #include "enemies/HordeInfo.h"
 #include "level/SpecialZombSpawn.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/base/Math.h"
+#include "platform/core/Template.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {

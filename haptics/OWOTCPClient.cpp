@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/SingleInstance.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/Template.h"
 
 namespace tobrin {
 using platform::TcpClient;

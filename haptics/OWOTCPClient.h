@@ -8,9 +8,9 @@
 
 #include "haptics/OWOMuscles.h"
 #include "haptics/VestSensations.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/TcpClient.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/net/TcpClient.h"
 
 namespace tobrin {
 

@@ -9,10 +9,10 @@
 #include "level/Config.h"
 #include "level/RandomizeObstacle.h"
 #include "level/SpecialZombSpawn.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 
 namespace tobrin {
 

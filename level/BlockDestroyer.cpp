@@ -3,7 +3,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace tobrin {
 using namespace platform;

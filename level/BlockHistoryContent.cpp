@@ -1,6 +1,6 @@
 #include "level/BlockHistoryContent.h"
 
-#include "platform/Template.h"
+#include "platform/core/Template.h"
 
 namespace tobrin {
 using namespace platform;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "level/Config.h"
-#include "platform/Assets.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
+#include "platform/io/Assets.h"
 
 namespace tobrin {
 

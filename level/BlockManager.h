@@ -8,11 +8,11 @@
 
 #include "level/BlockLevel.h"
 #include "level/Config.h"
-#include "platform/Assets.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/io/Assets.h"
 
 namespace tobrin {
 
@@ -118,7 +118,7 @@ private:
     // earlier one waits longer for its bundle.
     uint64_t nextTurn_ = 0;
     uint64_t placeTurn_ = 0;
-    int pendingBlocks_ = 0;            // block generations still running
+    int pendingBlocks_ = 0;  // block generations still running
 };
 
 }  // namespace tobrin

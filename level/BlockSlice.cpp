@@ -1,8 +1,8 @@
 #include "level/BlockSlice.h"
 
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/ParticleSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/render/ParticleSystem.h"
 #include "services/DataManager.h"
 
 namespace tobrin {

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/BoxCollider2D.h"
-#include "platform/Object.h"
-#include "platform/Renderer.h"
+#include "platform/core/Object.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

@@ -6,8 +6,8 @@
 #include "core/GameManager.h"
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
-#include "platform/GameObject.h"
-#include "platform/Template.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {

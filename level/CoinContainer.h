@@ -4,9 +4,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/AudioSource.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace tobrin {
 

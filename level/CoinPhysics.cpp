@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/Collider2D.h"
-#include "platform/GameObject.h"
-#include "platform/Template.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Collider2D.h"
 
 namespace tobrin {
 using namespace platform;

@@ -2,10 +2,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "level/Coin.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/physics/Rigidbody2D.h"
 
 namespace tobrin {
 

@@ -6,9 +6,9 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "level/SeedManager.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace tobrin {
 

@@ -4,10 +4,10 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "level/AutoDestroy.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Rigidbody2D.h"
 
 namespace tobrin {
 using namespace platform;

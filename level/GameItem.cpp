@@ -4,9 +4,9 @@
 
 #include "audio/SoundManager.h"
 #include "core/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
 #include "powerups/PowerUpManager.h"
 
 namespace tobrin {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "powerups/PowerUp.h"
 
 namespace tobrin {

@@ -2,13 +2,13 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Renderer.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

@@ -1,8 +1,8 @@
 #include "level/RandomizeActiveObj.h"
 
 #include "level/SeedManager.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Template.h"
 #include "services/DataManager.h"
 
 namespace tobrin {

@@ -1,9 +1,9 @@
 #include "level/RandomizeLightAnimIndex.h"
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/Random.h"
-#include "platform/Template.h"
+#include "platform/base/Random.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/render/Animator.h"
 #include "services/DataManager.h"
 
 namespace tobrin {

@@ -5,9 +5,9 @@
 #include "level/Block.h"
 #include "level/BlockManager.h"
 #include "level/SeedManager.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
-#include "platform/JsonRead.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Template.h"
+#include "platform/base/JsonRead.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Template.h"
 
 namespace tobrin {
 using namespace platform;

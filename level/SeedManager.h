@@ -7,8 +7,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "level/SeedProperty.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace tobrin {
 

@@ -1,8 +1,8 @@
 #include "level/Trampoline.h"
 
-#include "platform/Collider2D.h"
-#include "platform/GameObject.h"
-#include "platform/Template.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Collider2D.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {

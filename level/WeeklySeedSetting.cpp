@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Files.h"
-#include "platform/JsonRead.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/base/JsonRead.h"
+#include "platform/base/Log.h"
+#include "platform/io/Files.h"
+#include "platform/io/Paths.h"
 
 namespace tobrin {
 using namespace platform;

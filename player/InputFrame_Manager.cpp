@@ -2,8 +2,8 @@
 
 #include "core/FrameTrace.h"
 #include "core/GameManager.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
 

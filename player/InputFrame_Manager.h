@@ -1,7 +1,7 @@
 #pragma once
 #include "core/AfterFrameOrder.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 #include "player/InputFrame.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/GameManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Physics2D.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 

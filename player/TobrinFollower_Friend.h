@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Animator.h"
+#include "platform/render/Animator.h"
 #include "player/TobrinFollower.h"
 
 namespace tobrin {

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Renderer.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Animator.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Renderer.h"
 
 namespace tobrin {
 

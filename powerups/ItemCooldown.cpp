@@ -1,6 +1,6 @@
 #include "powerups/ItemCooldown.h"
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace tobrin {
 

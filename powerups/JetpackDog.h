@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
+#include "platform/render/Animator.h"
+#include "platform/render/ParticleSystem.h"
 #include "player/TobrinFollower.h"
 #include "powerups/ProjectileInfo.h"
 

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Assets.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/io/Assets.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "powerups/ActivePowerUp.h"
 #include "powerups/ItemCooldown.h"
 #include "powerups/PowerUp.h"

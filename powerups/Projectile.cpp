@@ -11,12 +11,12 @@
 #include "enemies/EnemyHit.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Physics2D.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace tobrin {
 using namespace platform;

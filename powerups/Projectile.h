@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Collider2D.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/physics/Collider2D.h"
 #include "powerups/ProjectileInfo.h"
 
 namespace tobrin {

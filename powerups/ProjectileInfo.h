@@ -3,9 +3,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 
 namespace tobrin {
 

@@ -4,9 +4,9 @@
 #include "core/GameManager.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/EnemyHit.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
-#include "platform/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 

@@ -3,12 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Collider2D.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Math.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Routine.h"
+#include "platform/base/Math.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Routine.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/render/ParticleSystem.h"
 #include "player/TobrinFollower.h"
 
 namespace tobrin {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/AfterFrameOrder.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 #include "services/DailyRewardData.h"
 #include "services/LocalData.h"
 #include "services/SocialData.h"

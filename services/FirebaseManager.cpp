@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "platform/DatabasePath.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Reachability.h"
-#include "platform/SingleInstance.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/io/Paths.h"
+#include "platform/net/DatabasePath.h"
+#include "platform/net/Reachability.h"
 
 namespace tobrin {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Analytics.h"
-#include "platform/AuthClient.h"
-#include "platform/Component.h"
-#include "platform/DatabaseClient.h"
-#include "platform/HttpClient.h"
-#include "platform/Object.h"
-#include "platform/RestPromise.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/net/Analytics.h"
+#include "platform/net/AuthClient.h"
+#include "platform/net/DatabaseClient.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/RestPromise.h"
 
 namespace tobrin {
 

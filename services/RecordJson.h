@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/JsonRead.h"
+#include "platform/base/JsonRead.h"
 
 // The stored form of the player records: one JSON object per record, keys equal to the field
 // names in declaration order. Each record lists its fields once, as a tuple of `field(name,

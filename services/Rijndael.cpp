@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/AesCipher.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/io/AesCipher.h"
 #include "services/SaveFileSettings.h"
 
 namespace tobrin {

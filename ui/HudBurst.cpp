@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Canvas.h"
 
 namespace tobrin {
 using namespace platform;

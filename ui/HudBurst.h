@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Random.h"
-#include "platform/UiGraphic.h"
+#include "platform/base/Math.h"
+#include "platform/base/Random.h"
+#include "platform/ui/UiGraphic.h"
 
 namespace tobrin {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 namespace tobrin {
 using namespace platform;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/UiSelectable.h"
+#include "platform/ui/UiSelectable.h"
 
 namespace tobrin {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Canvas.h"
+#include "platform/ui/Canvas.h"
 
 namespace tobrin {
 using namespace platform;

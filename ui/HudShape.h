@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/UiGraphic.h"
+#include "platform/ui/UiGraphic.h"
 
 namespace tobrin {
 

@@ -1,8 +1,8 @@
 #include "ui/RunKeys.h"
 
 #include "core/GameManager.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 

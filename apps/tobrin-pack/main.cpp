@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Bundle.h"
+#include "platform/io/Bundle.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

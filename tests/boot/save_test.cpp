@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Random.h"
+#include "platform/base/Random.h"
 
 namespace fs = std::filesystem;
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "core/GameScene.h"
-#include "platform/Bundle.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/SdlWindow.h"
-#include "platform/ShapeRenderer.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/Paths.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ShapeRenderer.h"
+#include "platform/window/SdlWindow.h"
 
 // A template of the "scene" bundle placed for a picture.
 struct PictureFigure {

@@ -2,9 +2,9 @@
 #include "boot/AssetBundle_Manager.h"
 #include "level/Coin.h"
 #include "level/CoinContainer.h"
-#include "platform/UiRect.h"
+#include "platform/core/Template.h"
+#include "platform/ui/UiRect.h"
 #include "ui/HUD_Manager.h"
-#include "platform/Template.h"
 
 using namespace tobrin;
 using platform::GameObject;

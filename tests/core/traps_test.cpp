@@ -5,7 +5,7 @@
 #include "audio/SoundManager.h"
 #include "boot/AnimIntroTobrin.h"
 #include "haptics/OWOTCPClient.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "ui/HUDButtons.h"

@@ -2,7 +2,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "economy/DailyRewardManager.h"
 #include "level/Coin.h"
-#include "platform/Template.h"
+#include "platform/core/Template.h"
 #include "services/DataManager.h"
 
 using namespace tobrin;

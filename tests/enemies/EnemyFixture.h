@@ -7,9 +7,9 @@
 #include "core/Shake.h"
 #include "enemies/BatZombie.h"
 #include "enemies/BombZombie.h"
-#include "platform/BoxCollider2D.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody2D.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 

@@ -7,10 +7,10 @@
 #include "../core/TemplatePicture.h"
 #include "EnemyFixture.h"
 #include "core/GameScene.h"
-#include "platform/Camera.h"
-#include "platform/Random.h"
-#include "platform/SdlWindow.h"
-#include "platform/ShapeRenderer.h"
+#include "platform/base/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ShapeRenderer.h"
+#include "platform/window/SdlWindow.h"
 
 using namespace tobrin;
 using platform::GameObject;

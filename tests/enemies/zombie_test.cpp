@@ -9,9 +9,9 @@
 #include "enemies/HordeInfo.h"
 #include "enemies/SpecialChance.h"
 #include "enemies/Zombie.h"
-#include "platform/BoxCollider2D.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody2D.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "player/PlayerController.h"
 
 using namespace tobrin;

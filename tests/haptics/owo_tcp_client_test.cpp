@@ -7,7 +7,7 @@
 
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/platform/EngineFixture.h"
 #include "tests/platform/LoopbackListener.h"
 

@@ -1,5 +1,5 @@
 #include "LevelFixture.h"
-#include "platform/Light.h"
+#include "platform/render/Light.h"
 #include "player/PlayerController.h"
 
 using namespace tobrin;

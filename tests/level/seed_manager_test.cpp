@@ -4,9 +4,9 @@
 
 #include "level/SeedManager.h"
 #include "level/WeeklySeedSetting.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 using namespace tobrin;
 

@@ -4,7 +4,7 @@
 
 #include "../core/RunFixture.h"
 #include "level/Obstacle.h"
-#include "platform/Template.h"
+#include "platform/core/Template.h"
 
 using namespace tobrin;
 using platform::GameObject;

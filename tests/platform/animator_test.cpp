@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
-#include "platform/Animator.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Template.h"
+#include "platform/core/Template.h"
+#include "platform/render/Animator.h"
+#include "platform/render/SpriteRenderer.h"
 
 using namespace platform;
 

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
-#include "platform/Assets.h"
-#include "platform/AudioLowPassFilter.h"
-#include "platform/AudioMixerBackend.h"
-#include "platform/AudioSilentBackend.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioLowPassFilter.h"
+#include "platform/audio/AudioMixerBackend.h"
+#include "platform/audio/AudioSilentBackend.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/io/Assets.h"
 
 using namespace platform;
 using Call = AudioSilentBackend::Call;

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "platform/Analytics.h"
-#include "platform/Log.h"
-#include "platform/Reachability.h"
+#include "platform/base/Log.h"
+#include "platform/net/Analytics.h"
+#include "platform/net/Reachability.h"
 #include "tests/platform/backend_client_server.h"
 
 using namespace backend_client_test;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/AuthClient.h"
-#include "platform/DatabaseClient.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/net/AuthClient.h"
+#include "platform/net/DatabaseClient.h"
 #include "tests/platform/backend_client_server.h"
 
 using namespace backend_client_test;

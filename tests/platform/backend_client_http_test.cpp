@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/net/HttpClient.h"
 #include "tests/platform/LoopbackListener.h"
 #include "tests/platform/backend_client_server.h"
 

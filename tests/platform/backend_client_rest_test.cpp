@@ -3,11 +3,11 @@
 
 #include <fstream>
 
-#include "platform/AuthClient.h"
-#include "platform/DatabasePath.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/RestClient.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/net/AuthClient.h"
+#include "platform/net/DatabasePath.h"
+#include "platform/net/RestClient.h"
 #include "tests/platform/backend_client_server.h"
 
 using namespace backend_client_test;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 namespace backend_client_test {
 

@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "EngineFixture.h"
-#include "platform/Bundle.h"
-#include "platform/Log.h"
-#include "platform/ShapeRenderer.h"
-#include "platform/Template.h"
+#include "platform/base/Log.h"
+#include "platform/core/Template.h"
+#include "platform/io/Bundle.h"
+#include "platform/render/ShapeRenderer.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
-#include "platform/Routine.h"
-#include "platform/SingleInstance.h"
+#include "platform/core/Routine.h"
+#include "platform/core/SingleInstance.h"
 
 using namespace platform;
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/Files.h"
+#include "platform/io/Files.h"
 
 using platform::Files;
 using platform::FolderLock;

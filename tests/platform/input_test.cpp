@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/Input.h"
-#include "platform/InputOverride.h"
-#include "platform/InputScript.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputOverride.h"
+#include "platform/input/InputScript.h"
 
 using namespace platform;
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
-#include "platform/JsonRead.h"
+#include "platform/base/JsonRead.h"
+#include "platform/io/Files.h"
 
 using namespace platform;
 

@@ -1,12 +1,12 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
-#include "platform/BlendShapes.h"
-#include "platform/Light.h"
-#include "platform/ParticleSystem.h"
-#include "platform/QualitySettings.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Template.h"
+#include "platform/core/Template.h"
+#include "platform/render/BlendShapes.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/SpriteRenderer.h"
 
 using namespace platform;
 

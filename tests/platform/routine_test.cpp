@@ -1,4 +1,4 @@
-#include "platform/Routine.h"
+#include "platform/core/Routine.h"
 #include "EngineFixture.h"
 
 using namespace platform;

@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/base/Log.h"
+#include "platform/core/Scene.h"
 
 using namespace platform;
 

@@ -20,16 +20,16 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/DisplayList.h"
-#include "platform/Light.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Screenshot.h"
-#include "platform/SdlWindow.h"
-#include "platform/ShapeRenderer.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Template.h"
-#include "platform/Ui.h"
+#include "platform/core/Template.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DisplayList.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/ShapeRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Ui.h"
+#include "platform/window/SdlWindow.h"
 
 using namespace platform;
 

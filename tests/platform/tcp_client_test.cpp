@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/TcpClient.h"
+#include "platform/net/TcpClient.h"
 #include "tests/platform/LoopbackListener.h"
 
 using platform::TcpClient;

@@ -4,7 +4,7 @@
 
 #include "../enemies/EnemyFixture.h"
 #include "core/DeadZone.h"
-#include "platform/Renderer.h"
+#include "platform/render/Renderer.h"
 #include "player/TobrinFollower.h"
 #include "powerups/ActivePowerUp.h"
 #include "powerups/PowerUpManager.h"

@@ -1,8 +1,8 @@
 // The runner's own rules, one table per shape: his speed, the fall-speed clamp, the wall
 // slide, the fall-off look and the stored control side.
 #include "../core/RunFixture.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics2D.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 

@@ -1,0 +1,142 @@
+#include "platform/core/Template.h"
+
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+
+namespace platform {
+namespace {
+
+std::map<std::string, ComponentRegistry::Factory>& factories() {
+    static std::map<std::string, ComponentRegistry::Factory> f;
+    return f;
+}
+
+GameObject* build(const nlohmann::json& t, GameObject* parent) {
+    GameObject* go = GameObject::create(t.value("name", std::string("Object")), parent);
+    if (t.contains("tag"))
+        go->setTag(t["tag"].get<std::string>());
+    if (t.contains("layer"))
+        go->setLayer(t["layer"].get<int>());
+    Transform& tr = go->transform();
+    tr.setLocalPosition(Templates::readVec3(t.value("position", nlohmann::json()), {}));
+    tr.setLocalEulerAngles(Templates::readVec3(t.value("rotation", nlohmann::json()), {}));
+    tr.setLocalScale(Templates::readVec3(t.value("scale", nlohmann::json()), Vec3::one()));
+    if (t.contains("components")) {
+        for (const auto& cd : t["components"]) {
+            const std::string type = cd.value("type", std::string());
+            std::unique_ptr<Component> c = ComponentRegistry::create(type);
+            if (!c) {
+                Log::warning("template " + go->name() + ": unknown component type \"" + type +
+                             "\"");
+                continue;
+            }
+            c->load(cd);
+            go->addComponent(std::move(c));
+        }
+    }
+    if (t.contains("children"))
+        for (const auto& child : t["children"])
+            build(child, go);
+    // Deactivate last so that children inherit the state.
+    if (t.contains("active") && !t["active"].get<bool>())
+        go->setActive(false);
+    return go;
+}
+
+}  // namespace
+
+void ComponentRegistry::add(const std::string& typeName, Factory factory) {
+    factories()[typeName] = std::move(factory);
+}
+
+std::unique_ptr<Component> ComponentRegistry::create(const std::string& typeName) {
+    auto it = factories().find(typeName);
+    return it == factories().end() ? nullptr : it->second();
+}
+
+bool ComponentRegistry::has(const std::string& typeName) {
+    return factories().count(typeName) > 0;
+}
+
+GameObject* Templates::instantiate(const nlohmann::json& data, GameObject* parent) {
+    if (!data.is_object()) {
+        Log::error("instantiate: template is not an object");
+        return nullptr;
+    }
+    try {
+        Engine::CreationBatch batch(*Engine::current());
+        return build(data, parent);
+    } catch (const nlohmann::json::exception& e) {
+        Log::error(std::string("instantiate: malformed template: ") + e.what());
+        return nullptr;
+    }
+}
+
+GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Vec3 rotation,
+                                   GameObject* parent) {
+    if (!data.is_object()) {
+        Log::error("instantiate: template is not an object");
+        return nullptr;
+    }
+    try {
+        Engine::CreationBatch batch(*Engine::current());
+        GameObject* go = build(data, parent);
+        go->transform().setPosition(position);
+        go->transform().setEulerAngles(rotation);
+        return go;
+    } catch (const nlohmann::json::exception& e) {
+        Log::error(std::string("instantiate: malformed template: ") + e.what());
+        return nullptr;
+    }
+}
+
+GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
+                                   GameObject* parent) {
+    if (!asset) {
+        Log::error("instantiate: template missing");
+        return nullptr;
+    }
+    return instantiate(asset->data, position, rotation, parent);
+}
+
+GameObject* Templates::findReference(const nlohmann::json& data, const char* key, GameObject* near,
+                                     const char* owner) {
+    if (!data.is_object() || !data.contains(key) || !data[key].is_string())
+        return nullptr;
+    const std::string path = data[key].get<std::string>();
+    GameObject* g = near ? near->findChild(path) : nullptr;
+    if (!g)
+        g = GameObject::find(path);
+    if (!g)
+        Log::warning(std::string(owner) + ": no object \"" + path + "\" for " + key);
+    return g;
+}
+
+Vec3 Templates::readVec3(const nlohmann::json& v, Vec3 fallback) {
+    if (!v.is_array() || v.size() < 2)
+        return fallback;
+    return {v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : fallback.z};
+}
+
+Color Templates::readColor(const nlohmann::json& v, Color fallback) {
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        if (!s.empty() && s[0] == '#')
+            s.erase(0, 1);
+        if (s.size() != 6 && s.size() != 8)
+            return fallback;
+        if (s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return fallback;
+        auto byte = [&](size_t i) {
+            return static_cast<float>(std::stoul(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
+        return {byte(0), byte(2), byte(4), s.size() == 8 ? byte(6) : 1.0f};
+    }
+    if (v.is_array() && v.size() >= 3)
+        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                v.size() > 3 ? v[3].get<float>() : 1.0f};
+    return fallback;
+}
+
+}  // namespace platform

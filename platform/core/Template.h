@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+#include "platform/io/Assets.h"
+
+namespace platform {
+
+class GameObject;
+
+// Component types that templates may name. Each module registers its own.
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    static void add(const std::string& typeName, Factory factory);
+    template <class T>
+    static void add(const std::string& typeName) {
+        add(typeName, [] { return std::make_unique<T>(); });
+    }
+    static std::unique_ptr<Component> create(const std::string& typeName);
+    static bool has(const std::string& typeName);
+};
+
+// Builds scene objects from templates. Every instance is an independent copy:
+// changing one never changes the template or another instance.
+//
+// Template form:
+//   { "name": "Runner", "tag": "Player", "layer": 8, "active": true,
+//     "position": [x, y, z], "rotation": [x, y, z], "scale": [x, y, z],
+//     "components": [ { "type": "ShapeRenderer", ...fields } ],
+//     "children": [ ...templates ] }
+class Templates {
+public:
+    // At the template's own local transform, under `parent` (or in the active scene).
+    static GameObject* instantiate(const nlohmann::json& data, GameObject* parent = nullptr);
+    // At a world position and rotation (Euler degrees).
+    static GameObject* instantiate(const nlohmann::json& data, Vec3 position, Vec3 rotation,
+                                   GameObject* parent = nullptr);
+    static GameObject* instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
+                                   GameObject* parent = nullptr);
+
+    // The object a component's template names under `key`: a path below `near` first, then
+    // from a scene root. Logs a warning naming `owner` when the name finds nothing.
+    static GameObject* findReference(const nlohmann::json& data, const char* key, GameObject* near,
+                                     const char* owner);
+    static Vec3 readVec3(const nlohmann::json& v, Vec3 fallback);
+    static Color readColor(const nlohmann::json& v, Color fallback);
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/input/InputScript.h"
+
+namespace platform {
+
+void InputScript::press(Key k) {
+    held_.insert(k);
+}
+void InputScript::release(Key k) {
+    held_.erase(k);
+}
+void InputScript::tap(Key k) {
+    taps_.insert(k);
+}
+
+void InputScript::touchDown(int id, Vec2 position) {
+    contacts_[id] = {id, position, false};
+    mouse_ = position;
+}
+
+void InputScript::touchMove(int id, Vec2 position) {
+    auto it = contacts_.find(id);
+    if (it != contacts_.end())
+        it->second.position = position;
+    mouse_ = position;
+}
+
+void InputScript::touchUp(int id) {
+    auto it = contacts_.find(id);
+    if (it != contacts_.end())
+        it->second.lifted = true;
+}
+
+void InputScript::poll(InputState& state) {
+    state.held.assign(held_.begin(), held_.end());
+    state.pressed.assign(taps_.begin(), taps_.end());
+    taps_.clear();
+    for (auto it = contacts_.begin(); it != contacts_.end();) {
+        state.contacts.push_back(it->second);
+        it = it->second.lifted ? contacts_.erase(it) : std::next(it);
+    }
+    state.text = std::move(text_);
+    text_.clear();
+    state.scroll = scroll_;
+    scroll_ = {};
+    state.mousePosition = mouse_;
+    state.acceleration = acceleration_;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/io/Assets.h"
+
+namespace platform {
+
+// The files of one bundle: a zip archive of content/<bundle>/, read into memory.
+class BundleArchive {
+public:
+    using Entries = std::map<std::string, std::vector<uint8_t>>;
+    static std::optional<Entries> read(const std::string& path, std::string* error = nullptr);
+    // Writes entries in name order with a fixed time stamp, so that equal content gives equal
+    // files.
+    static bool write(const std::string& path, const Entries& entries,
+                      std::string* error = nullptr);
+    // Reads every file under `folder` as entries named by their relative paths.
+    static Entries collectFolder(const std::string& folder);
+};
+
+// A loaded bundle: hands out assets by name and type. Unloading it destroys every asset
+// it handed out, so Refs to them read as absent.
+class Bundle final : public Object {
+public:
+    Bundle(std::string name, BundleArchive::Entries entries);
+    ~Bundle() override;
+
+    // The asset of that name (file name without extension, any case) and type, or nullptr.
+    template <class T>
+    T* load(std::string_view assetName) {
+        const std::string path = findEntry(T::kFolder, assetName);
+        if (path.empty())
+            return nullptr;
+        if (Asset* cached = cachedAsset(path))
+            return static_cast<T*>(cached);
+        auto asset = std::make_unique<T>();
+        if (!asset->parse(entries_.at(path)))
+            return nullptr;
+        return static_cast<T*>(keep(path, std::move(asset), assetName));
+    }
+    // Names of the assets in a folder ("templates/", "texts/" ...), sorted.
+    std::vector<std::string> assetNames(std::string_view folder) const;
+    size_t loadedAssetCount() const { return assets_.size(); }
+
+private:
+    std::string findEntry(std::string_view folder, std::string_view assetName) const;
+    Asset* cachedAsset(const std::string& path) const;
+    Asset* keep(const std::string& path, std::unique_ptr<Asset> asset, std::string_view assetName);
+
+    BundleArchive::Entries entries_;
+    std::map<std::string, std::unique_ptr<Asset>> assets_;
+};
+
+// An open request: done at the start of a later frame; `bundle` is empty when it failed.
+struct BundleRequest : AsyncOperation {
+    std::string name;
+    Ref<Bundle> bundle;
+    std::string error;
+};
+
+// Opens bundles from the "AssetBundles" folder, keeps the loaded ones and unloads them.
+// Opens complete at the beginning of the next frame: the same number of frames on every
+// machine, so that loading never changes how a recorded run replays.
+class BundleStore final : public EngineSystem {
+public:
+    explicit BundleStore(std::string folder);
+    ~BundleStore() override;
+
+    const std::string& folder() const { return folder_; }
+    std::shared_ptr<BundleRequest> openAsync(std::string_view name);
+    // Opens at once (tools and tests).
+    Bundle* openNow(std::string_view name, std::string* error = nullptr);
+    Bundle* get(std::string_view name) const;
+    std::vector<Bundle*> loaded() const;
+    bool unload(std::string_view name);
+    void unloadAll();
+
+    void beginFrame() override;
+
+    static std::string lower(std::string_view s);
+
+private:
+    std::string folder_;
+    std::vector<std::unique_ptr<Bundle>> bundles_;
+    std::vector<std::shared_ptr<BundleRequest>> pending_;
+};
+
+}  // namespace platform

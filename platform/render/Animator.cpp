@@ -1,0 +1,338 @@
+#include "platform/render/Animator.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace platform {
+namespace {
+
+using Controller = AnimatorController;
+using Type = Controller::ParameterType;
+using Mode = Controller::ConditionMode;
+
+const std::string& emptyString() {
+    static const std::string s;
+    return s;
+}
+
+const char* typeName(Type t) {
+    switch (t) {
+        case Type::Float:
+            return "float";
+        case Type::Int:
+            return "int";
+        case Type::Bool:
+            return "bool";
+        case Type::Trigger:
+            return "trigger";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
+    controller_ = std::move(controller);
+    values_.clear();
+    layers_.clear();
+    if (!controller_)
+        return;
+    for (const auto& p : controller_->parameters())
+        values_.push_back(p.defaultValue);
+    for (const auto& l : controller_->layers()) {
+        LayerState ls;
+        ls.state = l.entry;
+        ls.weight = l.weight;
+        layers_.push_back(ls);
+    }
+    applyVisual();
+}
+
+int Animator::parameter(std::string_view name, Type type) const {
+    const int i = controller_ ? controller_->parameterIndex(name) : -1;
+    if (i >= 0 && controller_->parameters()[i].type == type)
+        return i;
+    if (warned_.insert(std::string(name)).second) {
+        const std::string who = gameObject() ? gameObject()->name() : std::string("?");
+        Log::warning("animator on " + who + ": no " + typeName(type) + " parameter \"" +
+                     std::string(name) + "\"");
+    }
+    return -1;
+}
+
+void Animator::setTrigger(std::string_view name) {
+    if (int i = parameter(name, Type::Trigger); i >= 0)
+        values_[i] = 1;
+}
+void Animator::resetTrigger(std::string_view name) {
+    if (int i = parameter(name, Type::Trigger); i >= 0)
+        values_[i] = 0;
+}
+bool Animator::isTriggerSet(std::string_view name) const {
+    const int i = parameter(name, Type::Trigger);
+    return i >= 0 && values_[i] != 0;
+}
+void Animator::setBool(std::string_view name, bool value) {
+    if (int i = parameter(name, Type::Bool); i >= 0)
+        values_[i] = value ? 1.0f : 0.0f;
+}
+bool Animator::getBool(std::string_view name) const {
+    const int i = parameter(name, Type::Bool);
+    return i >= 0 && values_[i] != 0;
+}
+void Animator::setInteger(std::string_view name, int value) {
+    if (int i = parameter(name, Type::Int); i >= 0)
+        values_[i] = static_cast<float>(value);
+}
+int Animator::getInteger(std::string_view name) const {
+    const int i = parameter(name, Type::Int);
+    return i >= 0 ? static_cast<int>(values_[i]) : 0;
+}
+void Animator::setFloat(std::string_view name, float value) {
+    if (int i = parameter(name, Type::Float); i >= 0)
+        values_[i] = value;
+}
+float Animator::getFloat(std::string_view name) const {
+    const int i = parameter(name, Type::Float);
+    return i >= 0 ? values_[i] : 0.0f;
+}
+bool Animator::hasParameter(std::string_view name) const {
+    return controller_ && controller_->parameterIndex(name) >= 0;
+}
+
+void Animator::play(std::string_view state, int layer, float normalizedTime) {
+    if (!controller_)
+        return;
+    for (int l = 0; l < static_cast<int>(layers_.size()); ++l) {
+        if (layer >= 0 && l != layer)
+            continue;
+        const int s = controller_->stateIndex(l, state);
+        if (s < 0)
+            continue;
+        LayerState& ls = layers_[l];
+        ls.state = s;
+        ls.time = normalizedTime * controller_->layers()[l].states[s].length;
+        ls.next = -1;
+        applyVisual();
+        return;
+    }
+    if (warned_.insert("state " + std::string(state)).second)
+        Log::warning("animator on " + (gameObject() ? gameObject()->name() : std::string("?")) +
+                     ": no state \"" + std::string(state) + "\"");
+}
+
+int Animator::layerIndex(std::string_view name) const {
+    if (!controller_)
+        return -1;
+    const auto& ls = controller_->layers();
+    for (size_t i = 0; i < ls.size(); ++i)
+        if (ls[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const Animator::LayerState* Animator::layer(int index) const {
+    return index >= 0 && index < static_cast<int>(layers_.size()) ? &layers_[index] : nullptr;
+}
+
+float Animator::layerWeight(int index) const {
+    const LayerState* ls = layer(index);
+    return ls ? ls->weight : 0.0f;
+}
+
+void Animator::setLayerWeight(int index, float weight) {
+    if (index < 0 || index >= static_cast<int>(layers_.size())) {
+        Log::warning("animator: no layer " + std::to_string(index));
+        return;
+    }
+    layers_[index].weight = clamp(weight, 0, 1);
+    applyVisual();
+}
+
+const std::string& Animator::currentStateName(int index) const {
+    const LayerState* ls = layer(index);
+    return ls ? controller_->layers()[index].states[ls->state].name : emptyString();
+}
+
+const std::string& Animator::currentStateTag(int index) const {
+    const LayerState* ls = layer(index);
+    return ls ? controller_->layers()[index].states[ls->state].tag : emptyString();
+}
+
+bool Animator::isInState(std::string_view name, int index) const {
+    return layer(index) && currentStateName(index) == name;
+}
+
+bool Animator::hasTag(std::string_view tag, int index) const {
+    return layer(index) && currentStateTag(index) == tag;
+}
+
+float Animator::normalizedTime(int index) const {
+    const LayerState* ls = layer(index);
+    return ls ? ls->time / controller_->layers()[index].states[ls->state].length : 0.0f;
+}
+
+bool Animator::isInTransition(int index) const {
+    const LayerState* ls = layer(index);
+    return ls && ls->next >= 0;
+}
+
+const std::string& Animator::nextStateName(int index) const {
+    const LayerState* ls = layer(index);
+    return ls && ls->next >= 0 ? controller_->layers()[index].states[ls->next].name : emptyString();
+}
+
+bool Animator::conditionsHold(const AnimatorController::Transition& t) const {
+    for (const auto& c : t.conditions) {
+        const float v = values_[c.parameter];
+        bool ok = false;
+        switch (c.mode) {
+            case Mode::If:
+                ok = v != 0;
+                break;
+            case Mode::IfNot:
+                ok = v == 0;
+                break;
+            case Mode::Greater:
+                ok = v > c.value;
+                break;
+            case Mode::Less:
+                ok = v < c.value;
+                break;
+            case Mode::Equals:
+                ok = v == c.value;
+                break;
+            case Mode::NotEqual:
+                ok = v != c.value;
+                break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void Animator::enter(LayerState& ls, const AnimatorController::Transition& t) {
+    // The triggers a transition tests are used up by it.
+    for (const auto& c : t.conditions)
+        if (controller_->parameters()[c.parameter].type == Type::Trigger)
+            values_[c.parameter] = 0;
+    if (t.duration > 0) {
+        ls.next = t.to;
+        ls.nextTime = 0;
+        ls.blendTime = 0;
+        ls.blendDuration = t.duration;
+    } else {
+        ls.state = t.to;
+        ls.time = 0;
+        ls.next = -1;
+    }
+}
+
+void Animator::stepLayer(int index, float dt) {
+    LayerState& ls = layers_[index];
+    const auto& def = controller_->layers()[index];
+    if (ls.next >= 0) {
+        ls.time += dt * def.states[ls.state].speed;
+        ls.nextTime += dt * def.states[ls.next].speed;
+        ls.blendTime += dt;
+        if (ls.blendTime < ls.blendDuration)
+            return;  // no other transition starts while one blends
+        ls.state = ls.next;
+        ls.time = ls.nextTime;
+        ls.next = -1;
+    } else {
+        ls.time += dt * def.states[ls.state].speed;
+    }
+    const float normalized = ls.time / def.states[ls.state].length;
+    // Transitions from any state first, then the current state's, in their listed order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& t : def.transitions) {
+            const bool fromHere =
+                pass == 0 ? t.from == AnimatorController::kAnyState : t.from == ls.state;
+            if (!fromHere || (pass == 0 && t.to == ls.state))
+                continue;
+            if (t.hasExitTime && normalized < t.exitTime)
+                continue;
+            if (!conditionsHold(t))
+                continue;
+            enter(ls, t);
+            return;
+        }
+    }
+}
+
+void Animator::evaluate(float seconds) {
+    if (!controller_)
+        return;
+    const float dt = seconds * speed;
+    for (int i = 0; i < static_cast<int>(layers_.size()); ++i)
+        stepLayer(i, dt);
+    applyVisual();
+}
+
+void Animator::applyVisual() {
+    if (!controller_)
+        return;
+    sprite_.clear();
+    pose_.clear();
+    for (int i = static_cast<int>(layers_.size()) - 1; i >= 0; --i) {
+        const LayerState& ls = layers_[i];
+        if (i > 0 && ls.weight <= 0)
+            continue;
+        const auto& st = controller_->layers()[i].states[ls.state];
+        if (pose_.empty())
+            pose_ = st.pose;
+        if (sprite_.empty() && !st.frames.empty()) {
+            const int n = static_cast<int>(st.frames.size());
+            int frame = static_cast<int>(std::floor(ls.time * st.fps));
+            frame = st.loop ? ((frame % n) + n) % n : std::min(std::max(frame, 0), n - 1);
+            sprite_ = st.frames[frame];
+        }
+    }
+    if (sprite_.empty() || !gameObject())
+        return;
+    GameObject* target = targetPath_.empty() ? gameObject() : gameObject()->findChild(targetPath_);
+    if (SpriteRenderer* r = target ? target->getComponent<SpriteRenderer>() : nullptr)
+        r->sprite = sprite_;
+}
+
+void Animator::awake() {
+    applyVisual();
+}
+
+void Animator::lateUpdate() {
+    evaluate(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
+
+void Animator::load(const nlohmann::json& data) {
+    Component::load(data);
+    speed = data.value("speed", speed);
+    unscaledTime = data.value("unscaledTime", unscaledTime);
+    targetPath_ = data.value("target", targetPath_);
+    auto it = data.find("controller");
+    if (it == data.end())
+        return;
+    if (it->is_string()) {
+        auto c = AnimatorController::find(it->get<std::string>());
+        if (!c)
+            Log::warning("animator: no animation controller named \"" + it->get<std::string>() +
+                         "\"");
+        setController(std::move(c));
+    } else {
+        setController(AnimatorController::parse(*it));
+    }
+}
+
+void Animator::registerType() {
+    ComponentRegistry::add<Animator>("Animator");
+}
+
+}  // namespace platform

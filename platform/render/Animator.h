@@ -1,0 +1,99 @@
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/render/AnimatorController.h"
+
+namespace platform {
+
+class SpriteRenderer;
+
+// Runs an animation controller on its object: parameter values, the current state of each
+// layer, transitions and layer weights. It advances after every frame step and routine and
+// before the other after-frame steps, so values set in a frame step act in the same frame.
+// The highest weighted layer whose state has frames sets the sprite of the object's
+// SpriteRenderer (or of the child named by "target").
+class Animator : public Component {
+public:
+    PLATFORM_COMPONENT(Animator, Component)
+
+    float speed = 1;
+    bool unscaledTime = false;  // advances while the game is paused (menus)
+
+    void setController(std::shared_ptr<const AnimatorController> controller);
+    const AnimatorController* controller() const { return controller_.get(); }
+
+    // Parameters. An unknown name logs a warning once and changes nothing.
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    bool isTriggerSet(std::string_view name) const;
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
+    void setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
+    void setFloat(std::string_view name, float value);
+    float getFloat(std::string_view name) const;
+    bool hasParameter(std::string_view name) const;
+
+    // Switches at once to a state, in `layer` or (-1) in the first layer that has it.
+    void play(std::string_view state, int layer = -1, float normalizedTime = 0);
+
+    // Queries per layer. During a blending transition the source state is still current.
+    size_t layerCount() const { return layers_.size(); }
+    int layerIndex(std::string_view name) const;
+    float layerWeight(int layer) const;
+    void setLayerWeight(int layer, float weight);
+    const std::string& currentStateName(int layer = 0) const;
+    const std::string& currentStateTag(int layer = 0) const;
+    bool isInState(std::string_view name, int layer = 0) const;
+    bool hasTag(std::string_view tag, int layer = 0) const;
+    float normalizedTime(int layer = 0) const;  // state lengths since it began
+    bool isInTransition(int layer = 0) const;
+    const std::string& nextStateName(int layer = 0) const;
+    // What the layers show now: a sprite name of a frame sequence and a pose name.
+    const std::string& currentSprite() const { return sprite_; }
+    const std::string& currentPose() const { return pose_; }
+
+    // Advances by `seconds` of animation time (done each frame; tests call it directly).
+    void evaluate(float seconds);
+
+    void awake() override;
+    void lateUpdate() override;
+    int lateUpdateOrder() const override { return kLateOrder; }
+    void load(const nlohmann::json& data) override;
+    static void registerType();
+
+    static constexpr int kLateOrder = -1000;
+
+private:
+    struct LayerState {
+        int state = 0;
+        float time = 0;  // seconds in the state
+        int next = -1;
+        float nextTime = 0;
+        float blendTime = 0;
+        float blendDuration = 0;
+        float weight = 0;
+    };
+
+    int parameter(std::string_view name, AnimatorController::ParameterType type) const;
+    bool conditionsHold(const AnimatorController::Transition& t) const;
+    void stepLayer(int index, float dt);
+    void enter(LayerState& ls, const AnimatorController::Transition& t);
+    void applyVisual();
+    const LayerState* layer(int index) const;
+
+    std::shared_ptr<const AnimatorController> controller_;
+    std::vector<float> values_;
+    std::vector<LayerState> layers_;
+    std::string targetPath_;
+    std::string sprite_;
+    std::string pose_;
+    mutable std::set<std::string, std::less<>> warned_;
+};
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+#include "platform/render/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+
+namespace platform {
+namespace {
+constexpr float kGravity = 9.81f;
+
+Vec2 readRange(const nlohmann::json& data, const char* key, Vec2 fallback) {
+    auto it = data.find(key);
+    if (it == data.end())
+        return fallback;
+    if (it->is_number()) {
+        const float v = it->get<float>();
+        return {v, v};
+    }
+    const Vec3 r = Templates::readVec3(*it, {fallback.x, fallback.y, 0});
+    return {std::min(r.x, r.y), std::max(r.x, r.y)};
+}
+
+Color lerpColor(Color a, Color b, float t) {
+    return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
+}
+}  // namespace
+
+void ParticleSystem::play() {
+    if (playing_ && emitting_)
+        return;
+    playing_ = true;
+    emitting_ = true;
+    cycleTime_ = 0;
+    rateDebt_ = 0;
+    nextBurst_ = 0;
+    std::sort(bursts.begin(), bursts.end(),
+              [](const Burst& a, const Burst& b) { return a.time < b.time; });
+}
+
+void ParticleSystem::stop(bool clearParticles) {
+    emitting_ = false;
+    playing_ = false;
+    if (clearParticles)
+        clear();
+}
+
+void ParticleSystem::clear() {
+    particles_.clear();
+}
+
+void ParticleSystem::emit(int count) {
+    for (int i = 0; i < count; ++i)
+        spawn();
+}
+
+void ParticleSystem::spawn() {
+    if (static_cast<int>(particles_.size()) >= maxParticles)
+        return;
+    Particle p;
+    const Vec3 origin = gameObject() ? transform().position() : Vec3{};
+    const float ringAngle = random_.range(0.0f, 360.0f) * kDegToRad;
+    const float ringDist = shapeRadius > 0 ? shapeRadius * std::sqrt(random_.value()) : 0.0f;
+    p.position = {origin.x + std::cos(ringAngle) * ringDist,
+                  origin.y + std::sin(ringAngle) * ringDist, origin.z};
+    const float a = (direction + random_.range(-spread * 0.5f, spread * 0.5f)) * kDegToRad;
+    const float s = random_.range(speed.x, speed.y);
+    p.velocity = {std::cos(a) * s, std::sin(a) * s};
+    p.lifetime = std::max(0.001f, random_.range(lifetime.x, lifetime.y));
+    p.startSize = p.size = random_.range(startSize.x, startSize.y);
+    p.color = color;
+    particles_.push_back(p);
+}
+
+void ParticleSystem::simulate(float seconds) {
+    if (seconds <= 0)
+        return;
+    // Age and move the living.
+    const float fall = gravityModifier * kGravity * seconds;
+    for (Particle& p : particles_) {
+        p.age += seconds;
+        p.velocity.y -= fall;
+        p.position.x += p.velocity.x * seconds;
+        p.position.y += p.velocity.y * seconds;
+        const float t = p.age / p.lifetime;
+        p.size = p.startSize * lerp(1.0f, endSizeFactor, t);
+        p.color = lerpColor(color, endColor, t);
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+
+    if (emitting_) {
+        float left = seconds;
+        while (left > 0 && emitting_) {
+            const float step = std::min(left, duration - cycleTime_);
+            const float end = cycleTime_ + step;
+            while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= end) {
+                emit(bursts[nextBurst_].count);
+                ++nextBurst_;
+            }
+            rateDebt_ += rateOverTime * step;
+            const int n = static_cast<int>(rateDebt_);
+            rateDebt_ -= static_cast<float>(n);
+            emit(n);
+            cycleTime_ = end;
+            left -= step;
+            if (cycleTime_ >= duration) {
+                if (looping) {
+                    cycleTime_ = 0;
+                    nextBurst_ = 0;
+                } else {
+                    emitting_ = false;
+                }
+            }
+            if (step <= 0)
+                break;
+        }
+    }
+    // A finished one-shot effect stops playing once its last particle is gone.
+    if (playing_ && !emitting_ && particles_.empty())
+        playing_ = false;
+}
+
+void ParticleSystem::awake() {
+    if (playOnAwake)
+        play();
+}
+
+void ParticleSystem::update() {
+    simulate(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
+
+void ParticleSystem::load(const nlohmann::json& data) {
+    Renderer::load(data);
+    duration = std::max(0.01f, data.value("duration", duration));
+    looping = data.value("looping", looping);
+    playOnAwake = data.value("playOnAwake", playOnAwake);
+    unscaledTime = data.value("unscaledTime", unscaledTime);
+    rateOverTime = std::max(0.0f, data.value("rateOverTime", rateOverTime));
+    lifetime = readRange(data, "lifetime", lifetime);
+    speed = readRange(data, "speed", speed);
+    startSize = readRange(data, "startSize", startSize);
+    endSizeFactor = data.value("endSizeFactor", endSizeFactor);
+    endColor = Templates::readColor(data.value("endColor", nlohmann::json()), endColor);
+    gravityModifier = data.value("gravityModifier", gravityModifier);
+    direction = data.value("direction", direction);
+    spread = data.value("spread", spread);
+    shapeRadius = std::max(0.0f, data.value("shapeRadius", shapeRadius));
+    maxParticles = std::max(0, data.value("maxParticles", maxParticles));
+    if (auto it = data.find("bursts"); it != data.end() && it->is_array()) {
+        bursts.clear();
+        for (const auto& b : *it)
+            bursts.push_back({b.value("time", 0.0f), std::max(0, b.value("count", 0))});
+    }
+    if (data.contains("seed"))
+        seed(data["seed"].get<int32_t>());
+}
+
+void ParticleSystem::registerType() {
+    ComponentRegistry::add<ParticleSystem>("ParticleSystem");
+}
+
+}  // namespace platform
