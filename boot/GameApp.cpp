@@ -372,7 +372,7 @@ int GameApp::main(int argc, char** argv) {
             if (gm && hud && runNumber < opt.runs && !gm->inGame) {
                 if (endedAt && restartFrame < endedAt && ran >= endedAt + kBotRestartWait)
                     botKeys->tap(Key::R);
-                else if (restartFrame > endedAt && hud->playButtonInteractable &&
+                else if (restartFrame > endedAt && hud->PlayButtonInteractable() &&
                          Time::timeScale() == 0)
                     botKeys->tap(Key::Return);
             }

@@ -360,7 +360,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     result.record["start"] = startRecord;
     result.record["end"] = savedRecord();
     const HUD_Manager* hud = HUD_Manager::instance.get();
-    result.record["newRecord"] = hud && hud->recordPanel;  // set by the end of a run only
+    result.record["newRecord"] = hud && hud->RecordPanel();  // set by the end of a run only
     engine.removeSystem(&input);
     engine.removeSystem(&bundles);
     engine.removeSystem(&display);

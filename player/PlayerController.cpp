@@ -374,7 +374,7 @@ void PlayerController::EndJump() {
 
 void PlayerController::setJumpButtonsHold(bool hold) {
     if (HUD_Manager* h = HUD_Manager::instance.get())
-        h->jumpHold = hold;
+        h->JumpButtonsHeld(hold);
 }
 
 // ---- Dash, hits and throws ----

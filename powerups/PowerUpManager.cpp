@@ -319,7 +319,7 @@ void PowerUpManager::ActivatePowerUp(const std::string& name) {
 
 void PowerUpManager::createIcon(ActivePowerUp& entry) {
     HUD_Manager* h = hud();
-    GameObject* bar = h ? h->buffContainer.get() : nullptr;
+    GameObject* bar = h ? h->BuffContainer() : nullptr;
     Bundle* bundle = gameBundle();
     // The icon template sits in the "game" bundle with the power-up pictures.
     TemplateAsset* image = bundle ? bundle->load<TemplateAsset>("Image") : nullptr;
@@ -380,7 +380,7 @@ Routine PowerUpManager::PowerUpAnimation(PowerUp entry) {
     HUD_Manager* h = hud();
     powerUpStop = true;
     if (h)
-        h->hudBools["Cinetic"] = true;
+        h->ShowCinematic(true);
     Time::setTimeScale(kCinematicTimeScale);
     if (PlayerController* r = runner())
         r->InstantBlockDestroy();
@@ -394,7 +394,7 @@ Routine PowerUpManager::PowerUpAnimation(PowerUp entry) {
     freezeBodies();
     if ((h = hud())) {
         h->SetHudTrigger("PowerUp");
-        if (GameObject* picture = h->petImage.get()) {
+        if (GameObject* picture = h->PetImage()) {
             const std::string pictureName = entry.name + " (Image)";
             if (UiImage* image = picture->getComponent<UiImage>()) {
                 image->spriteName = pictureName;
@@ -438,7 +438,7 @@ Routine PowerUpManager::PowerUpAnimation(PowerUp entry) {
     co_await holdRealSeconds(kCinematicHold);
 
     if ((h = hud()))
-        h->hudBools["Cinetic"] = false;
+        h->ShowCinematic(false);
     powerUpStop = false;
     restoreBodies();
     if (PlayerController* r = runner())
@@ -483,7 +483,7 @@ void PowerUpManager::stopCinematic() {
     powerUpAnimation_ = {};
     powerUpStop = false;
     if (HUD_Manager* h = hud())
-        h->hudBools["Cinetic"] = false;
+        h->ShowCinematic(false);
     restoreBodies();
 }
 

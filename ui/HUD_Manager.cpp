@@ -186,7 +186,19 @@ GameObject* HUD_Manager::Element(const std::string& name, const std::string& ele
     return it == m->parts.end() ? nullptr : it->second.get();
 }
 
-// ---- Game HUD looks ----
+// ---- Game HUD counters and looks ----
+
+void HUD_Manager::ShowDistance(int32_t meters) {
+    distanceText = GameManager::Digits4(meters);
+}
+
+void HUD_Manager::ShowCoins(int32_t coins) {
+    coinText = GameManager::Digits3(coins);
+}
+
+void HUD_Manager::ShowGems(int32_t gems) {
+    gemText = GameManager::Digits3(gems);
+}
 
 void HUD_Manager::SetHudTrigger(const std::string& trigger) {
     hudTriggers.push_back(trigger);
@@ -227,13 +239,17 @@ std::string HUD_Manager::SeedLine(int32_t seed) {
     return TranslateManager::GetString("seed") + ": " + std::to_string(seed);
 }
 
-void HUD_Manager::ShowGameOver(int32_t gems, int32_t coins, int32_t distance, int32_t seed,
-                               bool record) {
+void HUD_Manager::ShowGameOverTotals(int32_t gems, int32_t coins, int32_t distance, int32_t seed) {
     gameOverGems = GameManager::Digits4(gems);
     gameOverCoins = GameManager::Digits4(coins);
     gameOverDistance = GameManager::Digits4(distance);
-    seedLine = SeedLine(seed);
-    recordPanel = record;
+    SetSeedLine(seed);
+}
+
+void HUD_Manager::ShowGameOver(int32_t gems, int32_t coins, int32_t distance, int32_t seed,
+                               bool record) {
+    ShowGameOverTotals(gems, coins, distance, seed);
+    ShowRecordPanel(record);
     recordEffectsPlayed_ = false;
     Refresh();
 }

@@ -12,44 +12,14 @@
 namespace tobrin {
 
 // The menu manager of the run: creates the run's screens from their content bundle under its
-// own object, opens and closes them, and keeps on screen the values the run writes into it
-// (counters, button states, the control layout, the revive countdown, the game-over totals).
+// own object, opens and closes them, and keeps on screen what the run tells it through its
+// operations (counters, button states, the control layout, the revive countdown, the game-over
+// totals). Its values are read through the getters; only its operations change them.
 class HUD_Manager : public platform::Component {
 public:
     PLATFORM_COMPONENT(HUD_Manager, platform::Component)
 
     static inline platform::Ref<HUD_Manager> instance;
-
-    std::set<std::string> createdMenus;
-    std::map<std::string, bool> menuStates;  // open or closed, by menu name
-    std::vector<std::string> hudTriggers;    // animation triggers set on the game HUD
-
-    std::string distanceText = "0000";
-    std::string coinText = "000";
-    std::string gemText = "000";
-    bool pauseButtonInteractable = false;
-    bool playButtonContainerShown = false;
-    bool playButtonInteractable = false;
-    bool reviveVideoContainerShown = false;
-    bool restartButtonsInteractable = true;
-    bool jumpHold = false;     // the "Hold" look of the shown jump buttons
-    int32_t controlsType = 0;  // the layout shown: 0 small buttons, 1 big buttons
-    int32_t controlsSide = 0;  // the runner's side value: 1 shows the dash-right containers
-    std::map<std::string, bool> hudBools;  // animation bools of the game HUD ("Sign")
-    std::string zoneText;                  // the zone banner's text (a translation key)
-    // Revive menu.
-    bool reviveVideoOffer = false;
-    bool reviveDevButton = false;
-    bool reviveCountdownShown = false;
-    float reviveCountdownFill = 1;
-    // Game-over menu: the three totals in four-digit form, the seed line, which panel.
-    std::string gameOverGems, gameOverCoins, gameOverDistance, seedLine;
-    bool recordPanel = false;
-    // Power-ups: the buff bar that holds their icons and the picture of the activation
-    // cinematic, shown while the HUD flag "Cinetic" is on (both in the game HUD).
-    platform::Ref<platform::GameObject> buffContainer;
-    platform::Ref<platform::GameObject> petImage;
-    int32_t reviveFlashes = 0;
 
     // Seconds of real time of the looks.
     static constexpr float kHitFlashSeconds = 0.3f;
@@ -76,6 +46,28 @@ public:
     // An element of a menu by object name, or nullptr.
     platform::GameObject* Element(const std::string& menu, const std::string& name) const;
 
+    // Counters of the game HUD: the distance in four digits, the coins and gems in three.
+    void ShowDistance(int32_t meters);
+    void ShowCoins(int32_t coins);
+    void ShowGems(int32_t gems);
+    void EnablePauseButton(bool on) { pauseButtonInteractable = on; }
+    // The restart and main-menu buttons of the pause and game-over menus.
+    void EnableRestartButtons(bool on) { restartButtonsInteractable = on; }
+    // The in-game Play button (its overlay and the button): shown after a resume or a restart
+    // until the player presses it; showing it hides the revive-video container.
+    void ShowPlayButton(bool shown) {
+        playButtonContainerShown = shown;
+        playButtonInteractable = shown;
+        if (shown)
+            reviveVideoContainerShown = false;
+    }
+    void ShowPlayButtonContainer(bool shown) { playButtonContainerShown = shown; }
+    void ShowReviveVideoContainer(bool shown) { reviveVideoContainerShown = shown; }
+    // The runner holds a jump: the "Hold" look of the jump buttons, shown at the next refresh.
+    void JumpButtonsHeld(bool held) { jumpHold = held; }
+    // The power-up cinematic's picture ("Cinetic").
+    void ShowCinematic(bool on) { hudBools["Cinetic"] = on; }
+
     // Game HUD looks: "Hit" flashes the dash buttons, "ShowPerfect" the perfect banner; every
     // trigger is also kept in `hudTriggers`.
     void SetHudTrigger(const std::string& trigger);
@@ -95,6 +87,11 @@ public:
     // Zone banner: its text (a translation key) and its "Sign" state.
     void SetZoneBanner(const std::string& key) { zoneText = key; }
     void SetSign(bool on) { hudBools["Sign"] = on; }
+    // A zone begins (or a run cannot): the banner shows `text` and its "Sign" state is on.
+    void ShowZoneBanner(const std::string& text) {
+        SetSign(true);
+        SetZoneBanner(text);
+    }
 
     // Revive menu.
     void ShowReviveVideoOffer(bool shown) { reviveVideoOffer = shown; }
@@ -105,13 +102,83 @@ public:
     // Game-over menu: the totals in four-digit form, the seed line ("seed: N", the word
     // translated), and the record panel with its effects or the normal panel.
     void ShowGameOver(int32_t gems, int32_t coins, int32_t distance, int32_t seed, bool record);
+    // The end of a run in two steps: the totals and the seed line first, the panel once the
+    // record is known. Shown at the next refresh.
+    void ShowGameOverTotals(int32_t gems, int32_t coins, int32_t distance, int32_t seed);
+    void ShowRecordPanel(bool record) { recordPanel = record; }
+    void SetSeedLine(int32_t seed) { seedLine = SeedLine(seed); }
     static std::string SeedLine(int32_t seed);
     void PlayRecordParticles();
+
+    // What the screens show (read by the run and by tests).
+    const std::set<std::string>& CreatedMenus() const { return createdMenus; }
+    const std::vector<std::string>& HudTriggers() const { return hudTriggers; }
+    const std::string& DistanceText() const { return distanceText; }
+    const std::string& CoinText() const { return coinText; }
+    const std::string& GemText() const { return gemText; }
+    bool PauseButtonInteractable() const { return pauseButtonInteractable; }
+    bool PlayButtonContainerShown() const { return playButtonContainerShown; }
+    bool PlayButtonInteractable() const { return playButtonInteractable; }
+    bool ReviveVideoContainerShown() const { return reviveVideoContainerShown; }
+    bool RestartButtonsInteractable() const { return restartButtonsInteractable; }
+    int32_t ControlsType() const { return controlsType; }
+    int32_t ControlsSide() const { return controlsSide; }
+    // An animation bool of the game HUD ("Sign", "Cinetic"); false when never set.
+    bool HudBool(const std::string& name) const {
+        auto it = hudBools.find(name);
+        return it != hudBools.end() && it->second;
+    }
+    const std::string& ZoneText() const { return zoneText; }
+    bool ReviveVideoOffer() const { return reviveVideoOffer; }
+    bool ReviveDevButton() const { return reviveDevButton; }
+    bool ReviveCountdownShown() const { return reviveCountdownShown; }
+    float ReviveCountdownFill() const { return reviveCountdownFill; }
+    const std::string& GameOverGems() const { return gameOverGems; }
+    const std::string& GameOverCoins() const { return gameOverCoins; }
+    const std::string& GameOverDistance() const { return gameOverDistance; }
+    const std::string& SeedLineText() const { return seedLine; }
+    bool RecordPanel() const { return recordPanel; }
+    // Power-ups: the buff bar that holds their icons and the picture of the activation
+    // cinematic (both in the game HUD; nullptr before it is created).
+    platform::GameObject* BuffContainer() const { return buffContainer.get(); }
+    platform::GameObject* PetImage() const { return petImage.get(); }
+    int32_t ReviveFlashes() const { return reviveFlashes; }
 
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();
 
 private:
+    friend struct HUD_ManagerTestPeer;  // tests that set up a value no operation writes
+
+    std::set<std::string> createdMenus;
+    std::map<std::string, bool> menuStates;  // open or closed, by menu name
+    std::vector<std::string> hudTriggers;    // animation triggers set on the game HUD
+    std::string distanceText = "0000";
+    std::string coinText = "000";
+    std::string gemText = "000";
+    bool pauseButtonInteractable = false;
+    bool playButtonContainerShown = false;
+    bool playButtonInteractable = false;
+    bool reviveVideoContainerShown = false;
+    bool restartButtonsInteractable = true;
+    bool jumpHold = false;     // the "Hold" look of the shown jump buttons
+    int32_t controlsType = 0;  // the layout shown: 0 small buttons, 1 big buttons
+    int32_t controlsSide = 0;  // the runner's side value: 1 shows the dash-right containers
+    std::map<std::string, bool> hudBools;  // animation bools of the game HUD ("Sign")
+    std::string zoneText;                  // the zone banner's text (a translation key)
+    // Revive menu.
+    bool reviveVideoOffer = false;
+    bool reviveDevButton = false;
+    bool reviveCountdownShown = false;
+    float reviveCountdownFill = 1;
+    // Game-over menu: the three totals in four-digit form, the seed line, which panel.
+    std::string gameOverGems, gameOverCoins, gameOverDistance, seedLine;
+    bool recordPanel = false;
+    // Power-ups: the buff bar that holds their icons and the picture of the activation
+    // cinematic, shown while the HUD flag "Cinetic" is on (both in the game HUD).
+    platform::Ref<platform::GameObject> buffContainer;
+    platform::Ref<platform::GameObject> petImage;
+    int32_t reviveFlashes = 0;
     struct MenuObjects {
         platform::Ref<platform::GameObject> root;
         std::map<std::string, platform::Ref<platform::GameObject>> parts;  // first of each name

@@ -17,7 +17,7 @@ void RunKeys::update() {
     if (Input::getKeyDown(Key::P) && (gm->inGame || gm->pauseState))
         gm->PauseGame();
     // The in-game Play button: shown after a resume or a restart, it sets the game going again.
-    if (Input::getKeyDown(Key::Return) && hud && hud->playButtonInteractable &&
+    if (Input::getKeyDown(Key::Return) && hud && hud->PlayButtonInteractable() &&
         Time::timeScale() == 0) {
         if (HUDButtons* buttons = HUDButtons::gameHudInstance.get())
             buttons->Game_PlayStart();  // the same as pressing it: its overlay goes too

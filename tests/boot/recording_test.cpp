@@ -95,7 +95,7 @@ TEST_F(RecordingTest, TheFirstRunPlaysTheSeedAskedForAndShowsIt) {
     EXPECT_EQ(gm()->gameSeed, 987654);
     EXPECT_FALSE(BlockManager::firstRunSeed) << "later runs draw their own";
     gm()->EndGame();
-    EXPECT_EQ(HUD_Manager::instance->seedLine, "seed: 987654");
+    EXPECT_EQ(HUD_Manager::instance->SeedLineText(), "seed: 987654");
 }
 
 TEST_F(RecordingTest, AWeeklyRunWithoutItsSeedDoesNotStartAndSaysWhy) {
@@ -119,7 +119,7 @@ TEST_F(RecordingTest, AWeeklyRunWithoutItsSeedDoesNotStartAndSaysWhy) {
         ASSERT_TRUE(BlockManager::instance);
         EXPECT_FALSE(BlockManager::instance->LevelReady());
         EXPECT_EQ(BlockManager::instance->seedProblem, BlockManager::kWeeklySeedMissing);
-        EXPECT_EQ(HUD_Manager::instance->zoneText, BlockManager::kWeeklySeedMissing);
+        EXPECT_EQ(HUD_Manager::instance->ZoneText(), BlockManager::kWeeklySeedMissing);
         EXPECT_EQ(BlockManager::instance->blockContainer->childCount(), 1u) << "the start block";
     }
 }

@@ -110,7 +110,7 @@ TEST_F(InRunTest, FirstDeathOffersTheReviveSecondEndsTheRun) {
     EXPECT_TRUE(gm()->inRevivingMenu);
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(HUD_Manager::instance->IsOpen("Revive Menu"));
-    EXPECT_TRUE(HUD_Manager::instance->reviveCountdownShown);
+    EXPECT_TRUE(HUD_Manager::instance->ReviveCountdownShown());
     const float x = r->transform().position().x;
     engine->run(10);
     EXPECT_EQ(r->transform().position().x, x) << "the game stands still";
@@ -139,11 +139,11 @@ TEST_F(InRunTest, GodModeRevivesAtOnce) {
 TEST_F(InRunTest, TheCountdownPausesWhileTheSimpleShopIsOpen) {
     gm()->KillPlayer();
     engine->run(60);
-    const float fill = HUD_Manager::instance->reviveCountdownFill;
+    const float fill = HUD_Manager::instance->ReviveCountdownFill();
     EXPECT_LT(fill, 1.0f);
     HUD_Manager::instance->SetState("Simple Shop Menu", true);
     engine->run(60);
-    EXPECT_EQ(HUD_Manager::instance->reviveCountdownFill, fill);
+    EXPECT_EQ(HUD_Manager::instance->ReviveCountdownFill(), fill);
     HUD_Manager::instance->SetState("Simple Shop Menu", false);
     engine->run(400);  // 5 units of 0.02 per frame: 250 frames in all
     EXPECT_FALSE(gm()->inGame);
@@ -201,13 +201,13 @@ TEST_F(InRunTest, EndOfRunBookkeepingRecordsAndAchievements) {
         AchievementsManager::instance->incremented.clear();
         gm()->EndGame();
         EXPECT_FALSE(gm()->inGame);
-        EXPECT_EQ(HUD_Manager::instance->recordPanel, c.record);
+        EXPECT_EQ(HUD_Manager::instance->RecordPanel(), c.record);
         EXPECT_EQ(data->firebaseGameData.totalDistance, c.expectBest);
         EXPECT_EQ(data->firebaseGameData.weeklyRunScore, c.expectWeekly);
         EXPECT_EQ(AchievementsManager::instance->incremented, c.achievements);
         EXPECT_EQ(data->firebaseGameData.totalCoins, coins + 10);
         EXPECT_TRUE(data->saveGame);
-        EXPECT_EQ(HUD_Manager::instance->gameOverCoins, "0010");
+        EXPECT_EQ(HUD_Manager::instance->GameOverCoins(), "0010");
         gm()->EndGame();  // a second call does nothing
         EXPECT_EQ(data->firebaseGameData.totalCoins, coins + 10);
     }

@@ -2,6 +2,7 @@
 // checks' protection, the meters, the zone change, the restart, the end-of-run table.
 #include <functional>
 
+#include "../ui/HudTestPeer.h"
 #include "RunFixture.h"
 #include "boot/AssetBundle_Manager.h"
 #include "core/DeadZone.h"
@@ -257,7 +258,7 @@ TEST_F(RulesTest, TheDistanceMeterAndThePlayTime) {
         const char* text;  // "" leaves the previous text
     };
     HUD_Manager* h = HUD_Manager::instance.get();
-    h->distanceText = "keep";
+    HUD_ManagerTestPeer::SetDistanceText(*h, "keep");
     for (Case c : {Case{-3, ""}, Case{7.9f, "0007"}, Case{123.7f, "0123"}, Case{1234.5f, "1234"}}) {
         SCOPED_TRACE(c.dx);
         placeRunner(gm()->startPlayerPos.x + c.dx, r->transform().position().y);
@@ -265,7 +266,7 @@ TEST_F(RulesTest, TheDistanceMeterAndThePlayTime) {
         gm()->UpdateMeters();
         EXPECT_NEAR(gm()->stats.totalDistance, c.dx, 1e-3f);
         EXPECT_NEAR(gm()->stats.totalPlayTime - played, kDt, 1e-6f);
-        EXPECT_EQ(h->distanceText, *c.text ? std::string(c.text) : std::string("keep"));
+        EXPECT_EQ(h->DistanceText(), *c.text ? std::string(c.text) : std::string("keep"));
     }
 }
 
@@ -296,12 +297,12 @@ TEST_F(RulesTest, TheZoneChangesWhenItsBlocksAreDoneAndTheBannerShowsThreeSecond
 
     HUD_Manager* h = HUD_Manager::instance.get();
     gm()->Call_Zone("zone_park");
-    EXPECT_TRUE(h->hudBools["Sign"]);
-    EXPECT_EQ(h->zoneText, "zone_park");
+    EXPECT_TRUE(h->HudBool("Sign"));
+    EXPECT_EQ(h->ZoneText(), "zone_park");
     engine->run(175);
-    EXPECT_TRUE(h->hudBools["Sign"]);
+    EXPECT_TRUE(h->HudBool("Sign"));
     engine->run(10);
-    EXPECT_FALSE(h->hudBools["Sign"]);
+    EXPECT_FALSE(h->HudBool("Sign"));
 }
 
 TEST_F(RulesTest, ARestartUnloadsTheSideZonesAndUnpauses) {
@@ -315,7 +316,7 @@ TEST_F(RulesTest, ARestartUnloadsTheSideZonesAndUnpauses) {
             ASSERT_TRUE(abm->store->openNow(z)) << z;
         gm()->PauseGame();
         gm()->RestartGame();
-        for (int i = 0; i < 400 && !HUD_Manager::instance->playButtonContainerShown; ++i)
+        for (int i = 0; i < 400 && !HUD_Manager::instance->PlayButtonContainerShown(); ++i)
             engine->frame();
         EXPECT_FALSE(gm()->pauseState);
         EXPECT_FALSE(HUD_Manager::instance->IsOpen("Pause Menu"));
@@ -359,9 +360,9 @@ TEST_F(RulesTest, TheEndOfRunTableAndTheLifetimeRecord) {
     gm()->stats.totalDistance = 678.9f;
     gm()->EndGame();
     HUD_Manager* h = HUD_Manager::instance.get();
-    EXPECT_EQ(h->gameOverGems, "0003");
-    EXPECT_EQ(h->gameOverCoins, "0045");
-    EXPECT_EQ(h->gameOverDistance, "0678");
+    EXPECT_EQ(h->GameOverGems(), "0003");
+    EXPECT_EQ(h->GameOverCoins(), "0045");
+    EXPECT_EQ(h->GameOverDistance(), "0678");
     EXPECT_EQ(gm()->stats.gamesPlayed, 1);
     EXPECT_EQ(record.totalGems, gems + 3);
     EXPECT_EQ(record.totalCoins, coins + 45);

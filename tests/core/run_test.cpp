@@ -51,7 +51,7 @@ TEST_F(RunTest, TheRunBeginsInTheFrameTheHordeComesInRangeAndSkipsTheFirstTwoBlo
         EXPECT_EQ(b->coinCalls, i < 2 ? 0 : 1) << "block " << i;
         EXPECT_EQ(b->zombieCalls, i < 2 ? 0 : 1) << "block " << i;
     }
-    EXPECT_TRUE(HUD_Manager::instance->pauseButtonInteractable);
+    EXPECT_TRUE(HUD_Manager::instance->PauseButtonInteractable());
 }
 
 TEST_F(RunTest, TheFrameStepKeepsItsBindingOrder) {
@@ -87,11 +87,11 @@ TEST_F(RunTest, PauseFreezesTheRunAndResumingWaitsForPlay) {
     engine->run(30);
     EXPECT_EQ(runnerX(), x);
     EXPECT_EQ(Time::timeScale(), 0.0f);
-    EXPECT_TRUE(HUD_Manager::instance->playButtonContainerShown);
+    EXPECT_TRUE(HUD_Manager::instance->PlayButtonContainerShown());
     Time::setTimeScale(1);  // the in-game Play button
     engine->run(10);
     EXPECT_GT(runnerX(), x);
-    EXPECT_FALSE(HUD_Manager::instance->playButtonContainerShown);
+    EXPECT_FALSE(HUD_Manager::instance->PlayButtonContainerShown());
     EXPECT_TRUE(gm()->inGame);
 }
 
@@ -108,7 +108,7 @@ TEST_F(RunTest, RestartResetsTheSceneKeepsTheWeeklyRunAndWaitsForPlay) {
         engine->frame();  // fade in, reset, fade out
     engine->run(200);
     EXPECT_EQ(Time::timeScale(), 0.0f) << "the restarted run waits for Play";
-    EXPECT_TRUE(HUD_Manager::instance->playButtonContainerShown);
+    EXPECT_TRUE(HUD_Manager::instance->PlayButtonContainerShown());
     EXPECT_EQ(runnerX(), gm()->startPlayerPos.x);
     EXPECT_EQ(gm()->stats.coinsPicked, 0);
     EXPECT_GT(BlockManager::instance->restarts, restartsBefore);

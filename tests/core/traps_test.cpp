@@ -57,10 +57,10 @@ protected:
     // A restart up to the point where it waits for Play.
     void restartAndWaitForPlay(const std::function<void()>& restart) {
         restart();
-        for (int i = 0; i < 400 && !(h->playButtonContainerShown && Time::timeScale() == 0); ++i)
+        for (int i = 0; i < 400 && !(h->PlayButtonContainerShown() && Time::timeScale() == 0); ++i)
             engine->frame();
         engine->frame();  // the screens show it
-        ASSERT_TRUE(h->playButtonContainerShown);
+        ASSERT_TRUE(h->PlayButtonContainerShown());
         ASSERT_EQ(Time::timeScale(), 0.0f);
     }
     // Pauses, leaves the runner where the horde kills him for 30 frames, then plays on.
@@ -237,7 +237,7 @@ TEST_F(TrapTest, AfterARestartPlayHidesTheDimOverlay) {
         c.play();
         ASSERT_GT(runUntilInGame(), 0);
         engine->run(30);
-        EXPECT_FALSE(h->playButtonContainerShown);
+        EXPECT_FALSE(h->PlayButtonContainerShown());
         EXPECT_FALSE(overlay->activeInHierarchy());
         EXPECT_EQ(Time::timeScale(), 1.0f);
     }
@@ -300,11 +300,11 @@ TEST_F(TrapTest, TheReviveFlashTheLookBackAndTheEndSounds) {
     auto played = [sound](const std::string& clip) {
         return std::count(sound->soundsPlayed.begin(), sound->soundsPlayed.end(), clip);
     };
-    const int flashes = h->reviveFlashes;
+    const int flashes = h->ReviveFlashes();
     gm()->KillPlayer();
     engine->frame();
     gm()->RevivePlayer(true);
-    EXPECT_EQ(h->reviveFlashes, flashes + 1);
+    EXPECT_EQ(h->ReviveFlashes(), flashes + 1);
     EXPECT_EQ(played("Revive"), 1);
 
     struct Case {

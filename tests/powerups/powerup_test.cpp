@@ -56,7 +56,7 @@ TEST_F(PowerUpTest, PickingAnActivePowerUpRestartsItsFullDurationWithoutASecondE
     EXPECT_NEAR(pm->activePowerUps[0].timer, full - 70 / 60.0f, 1e-3f);
     GameObject* icon = pm->activePowerUps[0].icon.get();
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->parent(), HUD_Manager::instance->buffContainer.get());
+    EXPECT_EQ(icon->parent(), HUD_Manager::instance->BuffContainer());
     EXPECT_EQ(icon->findChild("Time")->getComponent<UiText>()->text,
               std::to_string(static_cast<int>(std::ceil(full - 70 / 60.0f))));
 
@@ -205,10 +205,10 @@ TEST_F(PowerUpTest, TheCinematicHoldsTheRunAtAThirdAndTheFormLastsUntilItsEnd) {
     pm->ActivatePowerUp("T Rex");
     EXPECT_TRUE(pm->powerUpStop);
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.3f);
-    EXPECT_TRUE(HUD_Manager::instance->hudBools["Cinetic"]);
+    EXPECT_TRUE(HUD_Manager::instance->HudBool("Cinetic"));
     engine->run(10);
     EXPECT_FALSE(r->rb2D->simulated()) << "the bodies stand still";
-    EXPECT_TRUE(HUD_Manager::instance->petImage->activeSelf());
+    EXPECT_TRUE(HUD_Manager::instance->PetImage()->activeSelf());
     int frames = 10;
     while (pm->powerUpStop && frames++ < 300)
         engine->frame();
@@ -216,7 +216,7 @@ TEST_F(PowerUpTest, TheCinematicHoldsTheRunAtAThirdAndTheFormLastsUntilItsEnd) {
     EXPECT_NEAR(frames / 60.0f, 2.0f, 0.1f) << "its beats are real seconds";
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
     EXPECT_TRUE(r->rb2D->simulated());
-    EXPECT_FALSE(HUD_Manager::instance->hudBools["Cinetic"]);
+    EXPECT_FALSE(HUD_Manager::instance->HudBool("Cinetic"));
     EXPECT_EQ(r->activeTransformation.transformationName, "T Rex");
     EXPECT_TRUE(r->activeTransformation.obj->activeSelf());
     EXPECT_EQ(gm()->stats.powerUpPicks, 1);

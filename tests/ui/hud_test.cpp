@@ -366,10 +366,10 @@ TEST(HudPictures, WritesTheRunScreensAtBothAspects) {
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
         for (const char* m : kMenus)
             hud->CreateMenu(m, "game");
-        hud->distanceText = "0412";
-        hud->coinText = "037";
-        hud->gemText = "002";
-        hud->pauseButtonInteractable = true;
+        hud->ShowDistance(412);
+        hud->ShowCoins(37);
+        hud->ShowGems(2);
+        hud->EnablePauseButton(true);
         const std::string suffix = width == 1280 ? "" : "-4x3";
         auto shoot = [&](const std::string& name) {
             engine.run(20);
