@@ -179,6 +179,7 @@ private:
     platform::Ref<platform::GameObject> buffContainer;
     platform::Ref<platform::GameObject> petImage;
     int32_t reviveFlashes = 0;
+
     struct MenuObjects {
         platform::Ref<platform::GameObject> root;
         std::map<std::string, platform::Ref<platform::GameObject>> parts;  // first of each name
