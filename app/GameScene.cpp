@@ -1,4 +1,4 @@
-#include "core/GameScene.h"
+#include "app/GameScene.h"
 
 #include <nlohmann/json.hpp>
 

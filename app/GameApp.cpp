@@ -1,6 +1,6 @@
-#include "boot/GameApp.h"
+#include "app/GameApp.h"
 
-#include "boot/Bot.h"
+#include "app/Bot.h"
 #include "platform/input/InputOverride.h"
 
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <memory>
 #include <random>
 
+#include "app/CommandLine.h"
+#include "app/GameBoot.h"
+#include "app/Simulation.h"
 #include "boot/AssetBundle_Manager.h"
-#include "boot/CommandLine.h"
-#include "boot/GameBoot.h"
 #include "boot/InputRecording.h"
-#include "boot/Simulation.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "level/BlockManager.h"
