@@ -2,84 +2,46 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/Registration.h"
 #include "boot/AssetBundle_Manager.h"
-#include "core/CameraGroupTrack.h"
-#include "core/DeadZone.h"
-#include "core/GameManager.h"
-#include "core/Shake.h"
-#include "core/WordSprite.h"
-#include "enemies/BatZombie.h"
-#include "enemies/BombZombie.h"
-#include "enemies/HordeInfo.h"
-#include "enemies/Zombie.h"
-#include "enemies/ZombieSpecial.h"
-#include "level/AutoDestroy.h"
-#include "level/Block.h"
-#include "level/BlockManager.h"
-#include "level/Coin.h"
-#include "level/CoinContainer.h"
-#include "level/CoinPhysics.h"
-#include "level/CoinSpawnRepeat.h"
-#include "level/GameItem.h"
-#include "level/Obstacle.h"
+#include "boot/Registration.h"
+#include "core/Registration.h"
+#include "economy/Registration.h"
+#include "enemies/Registration.h"
+#include "haptics/Registration.h"
+#include "level/Registration.h"
+#include "platform/Registration.h"
 #include "platform/base/JsonRead.h"
 #include "platform/base/Log.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
-#include "platform/physics/Physics2D.h"
 #include "platform/render/AnimatorController.h"
-#include "platform/render/ShapeRenderer.h"
-#include "platform/render/SpriteRenderer.h"
-#include "platform/render/TextRenderer.h"
-#include "player/InputFrame_Manager.h"
-#include "player/PlayerController.h"
-#include "powerups/JetpackDog.h"
-#include "powerups/PowerUpManager.h"
-#include "powerups/Projectile.h"
-#include "powerups/SamuraiDog.h"
-#include "tools/Cheats_Manager.h"
-#include "tools/TutorialManager.h"
-#include "ui/HUD_Manager.h"
+#include "player/Registration.h"
+#include "powerups/Registration.h"
+#include "services/Registration.h"
+#include "tools/Registration.h"
+#include "ui/Registration.h"
 
 namespace tobrin {
 using namespace platform;
 
 void GameScene::registerComponentTypes() {
-    ShapeRenderer::registerType();
-    TextRenderer::registerType();
-    WordSprite::registerType();
-    Camera::registerType();
-    registerPhysicsTypes();
-    registerRenderDataTypes();
-    GameManager::registerType();
-    ComponentRegistry::add<CameraGroupTrack>("CameraGroupTrack");
-    ComponentRegistry::add<Shake>("Shake");
-    ComponentRegistry::add<DeadZone>("DeadZone");
-    HordeInfo::registerType();
-    Zombie::registerType();
-    ZombieSpecial::registerType();
-    BatZombie::registerType();
-    BombZombie::registerType();
-    PlayerController::registerType();
-    ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
-    PowerUpManager::registerType();
-    TobrinFollower::registerType();
-    JetpackDog::registerType();
-    SamuraiDog::registerType();
-    Projectile::registerType();
-    GameItem::registerType();
-    ComponentRegistry::add<TutorialManager>("TutorialManager");
-    ComponentRegistry::add<Cheats_Manager>("Cheats_Manager");
-    BlockManager::registerType();
-    Block::registerType();
-    Obstacle::registerType();
-    Coin::registerType();
-    CoinContainer::registerType();
-    CoinPhysics::registerType();
-    CoinSpawnRepeat::registerType();
-    AutoDestroy::registerType();
-    HUD_Manager::registerTypes();
+    // Explicit calls, one per folder: a registration that registered itself from a static
+    // object in a static library could be dropped by the linker.
+    RegisterPlatformTypes();
+    RegisterCoreTypes();
+    RegisterPlayerTypes();
+    RegisterLevelTypes();
+    RegisterEnemiesTypes();
+    RegisterPowerUpsTypes();
+    RegisterEconomyTypes();
+    RegisterServicesTypes();
+    RegisterBootTypes();
+    RegisterUiTypes();
+    RegisterAudioTypes();
+    RegisterHapticsTypes();
+    RegisterToolsTypes();
 }
 
 void GameScene::registerScene() {
