@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "boot/GameBoot.h"
+#include "app/GameBoot.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"

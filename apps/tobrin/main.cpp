@@ -1,4 +1,4 @@
-#include "boot/GameApp.h"
+#include "app/GameApp.h"
 
 int main(int argc, char** argv) {
     return tobrin::GameApp::main(argc, argv);

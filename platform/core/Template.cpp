@@ -7,8 +7,13 @@
 namespace platform {
 namespace {
 
-std::map<std::string, ComponentRegistry::Factory>& factories() {
-    static std::map<std::string, ComponentRegistry::Factory> f;
+struct Registered {
+    ComponentRegistry::Factory factory;
+    const void* type = nullptr;
+};
+
+std::map<std::string, Registered>& factories() {
+    static std::map<std::string, Registered> f;
     return f;
 }
 
@@ -46,13 +51,20 @@ GameObject* build(const nlohmann::json& t, GameObject* parent) {
 
 }  // namespace
 
-void ComponentRegistry::add(const std::string& typeName, Factory factory) {
-    factories()[typeName] = std::move(factory);
+bool ComponentRegistry::add(const std::string& typeName, Factory factory, const void* type) {
+    auto [it, added] = factories().try_emplace(typeName, Registered{std::move(factory), type});
+    if (added)
+        return true;
+    if (type && it->second.type == type)
+        return true;
+    Log::error("component type \"" + typeName +
+               "\" is already registered for another class; the new one is refused");
+    return false;
 }
 
 std::unique_ptr<Component> ComponentRegistry::create(const std::string& typeName) {
     auto it = factories().find(typeName);
-    return it == factories().end() ? nullptr : it->second();
+    return it == factories().end() ? nullptr : it->second.factory();
 }
 
 bool ComponentRegistry::has(const std::string& typeName) {

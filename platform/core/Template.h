@@ -14,17 +14,30 @@ namespace platform {
 
 class GameObject;
 
-// Component types that templates may name. Each module registers its own.
+// Component types that templates may name. Each folder registers its own.
+// A name belongs to one type: registering the same type under it again changes nothing (so a
+// folder's registration may run twice in one process), a different type under a taken name is
+// refused with a logged error instead of replacing the first.
 class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
-    static void add(const std::string& typeName, Factory factory);
+    // `type` tells one class from another (see typeKey); null means "unknown", and such a
+    // name can never be registered twice. Returns whether the name now makes this type.
+    static bool add(const std::string& typeName, Factory factory, const void* type = nullptr);
     template <class T>
-    static void add(const std::string& typeName) {
-        add(typeName, [] { return std::make_unique<T>(); });
+    static bool add(const std::string& typeName) {
+        return add(
+            typeName, [] { return std::make_unique<T>(); }, typeKey<T>());
     }
     static std::unique_ptr<Component> create(const std::string& typeName);
     static bool has(const std::string& typeName);
+
+    // One address per class, without RTTI.
+    template <class T>
+    static const void* typeKey() {
+        static const char key = 0;
+        return &key;
+    }
 };
 
 // Builds scene objects from templates. Every instance is an independent copy:

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "boot/GameBoot.h"
+#include "app/GameBoot.h"
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameScene.h"
+#include "app/GameScene.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -6,7 +6,7 @@
 
 #include "../core/TemplatePicture.h"
 #include "EnemyFixture.h"
-#include "core/GameScene.h"
+#include "app/GameScene.h"
 #include "platform/base/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ShapeRenderer.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameScene.h"
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
-#include "core/GameScene.h"
 #include "enemies/HordeInfo.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"

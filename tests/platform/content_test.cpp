@@ -181,3 +181,29 @@ TEST_F(EngineTest, TemplateComponentsWakeOnlyOnceTheWholeTreeExists) {
     EXPECT_FALSE(hidden->child(0)->activeInHierarchy());
     EXPECT_EQ(Templates::instantiate(nlohmann::json::parse(R"({"name": 5})")), nullptr);
 }
+
+namespace {
+// Two classes that both want the name "TestSprite".
+class FirstSprite : public Component {};
+class SecondSprite : public Component {};
+}  // namespace
+
+TEST(ComponentRegistry, ANameKeepsItsFirstClassAndRefusesAnotherLoudly) {
+    ASSERT_TRUE(ComponentRegistry::add<FirstSprite>("TestSprite"));
+    EXPECT_TRUE(ComponentRegistry::add<FirstSprite>("TestSprite"))
+        << "the same class again is no conflict: a folder may register twice in one process";
+    Log::clearCaptured();
+    Log::setCapture(true);
+    const bool second = ComponentRegistry::add<SecondSprite>("TestSprite");
+    const bool unknown =
+        ComponentRegistry::add("TestSprite", [] { return std::make_unique<SecondSprite>(); });
+    Log::setCapture(false);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(unknown) << "a factory of unknown class never takes a registered name";
+    EXPECT_NE(Log::captured().find("component type \"TestSprite\" is already registered"),
+              std::string::npos);
+    Log::clearCaptured();
+    std::unique_ptr<Component> made = ComponentRegistry::create("TestSprite");
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<FirstSprite*>(made.get()), nullptr) << "the first class still answers";
+}

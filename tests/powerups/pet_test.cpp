@@ -7,7 +7,7 @@
 
 #include "../core/TemplatePicture.h"
 #include "../enemies/EnemyFixture.h"
-#include "core/GameScene.h"
+#include "app/GameScene.h"
 #include "economy/AchievementsManager.h"
 #include "enemies/Zombie.h"
 #include "level/AutoDestroy.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "../core/RunFixture.h"
-#include "boot/Bot.h"
-#include "boot/GameApp.h"
+#include "app/Bot.h"
+#include "app/GameApp.h"
 #include "level/BlockManager.h"
 #include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"

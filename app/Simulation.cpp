@@ -1,4 +1,4 @@
-#include "boot/Simulation.h"
+#include "app/Simulation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "boot/BlockReport.h"
-#include "boot/Bot.h"
-#include "boot/CommandLine.h"
-#include "boot/GameBoot.h"
+#include "app/BlockReport.h"
+#include "app/Bot.h"
+#include "app/CommandLine.h"
+#include "app/GameBoot.h"
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"

@@ -1,6 +1,6 @@
-#include "boot/GameApp.h"
+#include "app/GameApp.h"
 
-#include "boot/Bot.h"
+#include "app/Bot.h"
 #include "platform/input/InputOverride.h"
 
 #include <cstdio>
@@ -9,11 +9,12 @@
 #include <memory>
 #include <random>
 
+#include "app/CommandLine.h"
+#include "app/GameBoot.h"
+#include "app/GameScene.h"
+#include "app/Simulation.h"
 #include "boot/AssetBundle_Manager.h"
-#include "boot/CommandLine.h"
-#include "boot/GameBoot.h"
 #include "boot/InputRecording.h"
-#include "boot/Simulation.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "level/BlockManager.h"
@@ -27,9 +28,7 @@
 #include "platform/io/Bundle.h"
 #include "platform/io/Files.h"
 #include "platform/io/Paths.h"
-#include "platform/render/Camera.h"
 #include "platform/render/Display.h"
-#include "platform/render/ShapeRenderer.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/SdlWindow.h"
@@ -50,14 +49,6 @@ constexpr int kWindowHeight = 720;
 constexpr int kFrameCap = 60;
 constexpr uint64_t kDefaultScreenshotFrames = 120;
 constexpr uint64_t kBotRestartWait = 90;  // frames the bot looks at the game-over screen
-
-void registerComponentTypes() {
-    ShapeRenderer::registerType();
-    Camera::registerType();
-    Ui::registerTypes();
-    AudioSystem::registerTypes();
-    OWOTCPClient::registerType();
-}
 
 }  // namespace
 
@@ -242,7 +233,7 @@ int GameApp::main(int argc, char** argv) {
         DataManager::ParseDevice(opt.device, d);
         DataManager::SetDevice(d);
     }
-    registerComponentTypes();
+    GameScene::registerComponentTypes();
     std::unique_ptr<SdlWindow> window;
     if (!opt.headless) {
         window = SdlWindow::open("Tobrin", kWindowWidth, kWindowHeight,

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/BlockReport.h"
+#include "app/BlockReport.h"
 #include "boot/InputRecording.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"

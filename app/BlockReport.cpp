@@ -1,4 +1,4 @@
-#include "boot/BlockReport.h"
+#include "app/BlockReport.h"
 
 #include "core/GameManager.h"
 #include "level/Block.h"

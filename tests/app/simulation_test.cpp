@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Simulation.h"
 #include "boot/InputRecording.h"
-#include "boot/Simulation.h"
 
 using namespace tobrin;
 namespace fs = std::filesystem;

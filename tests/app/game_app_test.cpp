@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "boot/GameApp.h"
+#include "app/GameApp.h"
 
 using tobrin::GameApp;
 

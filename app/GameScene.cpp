@@ -1,0 +1,71 @@
+#include "app/GameScene.h"
+
+#include <nlohmann/json.hpp>
+
+#include "audio/Registration.h"
+#include "boot/AssetBundle_Manager.h"
+#include "boot/Registration.h"
+#include "core/Registration.h"
+#include "economy/Registration.h"
+#include "enemies/Registration.h"
+#include "haptics/Registration.h"
+#include "level/Registration.h"
+#include "platform/Registration.h"
+#include "platform/base/JsonRead.h"
+#include "platform/base/Log.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Template.h"
+#include "platform/render/AnimatorController.h"
+#include "player/Registration.h"
+#include "powerups/Registration.h"
+#include "services/Registration.h"
+#include "tools/Registration.h"
+#include "ui/Registration.h"
+
+namespace tobrin {
+using namespace platform;
+
+void GameScene::registerComponentTypes() {
+    // Explicit calls, one per folder: a registration that registered itself from a static
+    // object in a static library could be dropped by the linker.
+    RegisterPlatformTypes();
+    RegisterCoreTypes();
+    RegisterPlayerTypes();
+    RegisterLevelTypes();
+    RegisterEnemiesTypes();
+    RegisterPowerUpsTypes();
+    RegisterEconomyTypes();
+    RegisterServicesTypes();
+    RegisterBootTypes();
+    RegisterUiTypes();
+    RegisterAudioTypes();
+    RegisterHapticsTypes();
+    RegisterToolsTypes();
+}
+
+void GameScene::registerScene() {
+    SceneRegistry::add(kName, [](Scene&) {
+        AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+        Bundle* bundle = (abm && abm->store) ? abm->store->openNow("scene") : nullptr;
+        if (!bundle) {
+            Log::error("GameScene: the \"scene\" bundle cannot be opened");
+            return;
+        }
+        if (TextAsset* layers = bundle->load<TextAsset>("Layers"))
+            Layers::load(platform::parseJson(layers->text));
+        if (TextAsset* controllers = bundle->load<TextAsset>("AnimatorControllers")) {
+            const auto list = platform::parseJson(controllers->text);
+            if (list.is_array())
+                for (const auto& c : list)
+                    if (auto parsed = AnimatorController::parse(c))
+                        AnimatorController::add(c.value("name", ""), parsed);
+        }
+        if (TemplateAsset* scene = bundle->load<TemplateAsset>("GameScene"))
+            Templates::instantiate(scene->data);
+        else
+            Log::error("GameScene: no \"GameScene\" template in the scene bundle");
+    });
+}
+
+}  // namespace tobrin
