@@ -452,10 +452,7 @@ void PlayerController::InstantBlockDestroy() {
             for (BlockSlice& slice : block->blockSlices)
                 if (slice.coll.get() == c)
                     slice.SetActive(true, false);  // the floor closes again
-        if (Zombie* z = g->getComponentInParent<Zombie>())
-            z->Kill();
-        else if (ZombieSpecial* sz = g->getComponentInParent<ZombieSpecial>())
-            sz->Kill();
+        EnemyHit::Of(g).KillNow();
         if (Obstacle* o = g->getComponentInParent<Obstacle>())
             o->Impact();
     }

@@ -48,8 +48,8 @@ TEST_F(RunTest, TheRunBeginsInTheFrameTheHordeComesInRangeAndSkipsTheFirstTwoBlo
     ASSERT_GE(container->childCount(), 4u);
     for (size_t i = 0; i < container->childCount(); ++i) {
         Block* b = container->child(i)->getComponent<Block>();
-        EXPECT_EQ(b->coinCalls, i < 2 ? 0 : 1) << "block " << i;
-        EXPECT_EQ(b->zombieCalls, i < 2 ? 0 : 1) << "block " << i;
+        EXPECT_EQ(record.count("Block.GenerateCoins", b), i < 2 ? 0 : 1) << "block " << i;
+        EXPECT_EQ(record.count("Block.GenerateZombies", b), i < 2 ? 0 : 1) << "block " << i;
     }
     EXPECT_TRUE(HUD_Manager::instance->pauseButtonInteractable);
 }
