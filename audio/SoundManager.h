@@ -1,27 +1,26 @@
 #pragma once
 #include <string>
-#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/SingleInstance.h"
+#include "tools/FrameTrace.h"
 
 namespace tobrin {
 
-// Sound effects and voices. For now it only records the voices asked for.
+// Sound effects and voices. For now it plays nothing: the calls go to the run's optional call
+// record ("SoundManager.PlaySound" with the clip name, "SoundManager.PlayVoice" with
+// "character:voice"), which tests read.
 class SoundManager : public platform::Component {
 public:
     PLATFORM_COMPONENT(SoundManager, platform::Component)
 
     static inline platform::Ref<SoundManager> instance;
 
-    std::vector<std::string> voicesPlayed;
-    std::vector<std::string> soundsPlayed;
-
     void PlaySound(const std::string& clip, float volume, float pitchMargin) {
         (void)volume;
         (void)pitchMargin;
-        soundsPlayed.push_back(clip);
+        FrameTrace::called("SoundManager.PlaySound", this, clip);
     }
 
     void awake() override {
@@ -29,7 +28,7 @@ public:
     }
     void PlayVoice(const std::string& voiceName, const std::string& character, bool random) {
         (void)random;
-        voicesPlayed.push_back(character + ":" + voiceName);
+        FrameTrace::called("SoundManager.PlayVoice", this, character + ":" + voiceName);
     }
 };
 

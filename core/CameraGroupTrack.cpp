@@ -37,14 +37,6 @@ Vec3 lookAtAngles(Vec3 from, Vec3 to) {
     return {pitch, yaw, 0};
 }
 
-Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
-    const Vec3 d = to - from;
-    const float len = d.length();
-    if (len <= maxStep || len == 0)
-        return to;
-    return from + d * (maxStep / len);
-}
-
 }  // namespace
 
 void CameraGroupTrack::awake() {

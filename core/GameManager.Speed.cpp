@@ -9,7 +9,6 @@
 
 #include "audio/SoundManager.h"
 #include "core/CameraGroupTrack.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.Shared.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
@@ -18,6 +17,7 @@
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
 #include "player/TobrinFollower_Friend.h"
+#include "tools/FrameTrace.h"
 #include "tools/TutorialManager.h"
 #include "ui/TranslateManager.h"
 

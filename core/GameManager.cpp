@@ -2,7 +2,6 @@
 
 #include "boot/AnimIntroTobrin.h"
 #include "core/CameraGroupTrack.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.Shared.h"
 #include "core/Shake.h"
 #include "enemies/Zombie.h"
@@ -14,6 +13,7 @@
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
+#include "tools/FrameTrace.h"
 
 namespace tobrin {
 using namespace platform;

@@ -20,10 +20,6 @@ Vec3 insideUnitCircle() {
     }
 }
 
-Vec3 moveTowards(Vec3 from, Vec3 to, float fraction) {
-    fraction = clamp(fraction, 0, 1);
-    return from + (to - from) * fraction;
-}
 }  // namespace
 
 void Shake::load(const nlohmann::json& data) {
@@ -69,7 +65,7 @@ Routine Shake::ShakeLoop(float dur, float val) {
         co_await wait::nextFrame();
         if (Time::timeScale() == 1.0f) {
             progress += 5 * Time::deltaTime();
-            transform().setLocalPosition(moveTowards(from, originalPos, progress));
+            transform().setLocalPosition(lerp(from, originalPos, progress));
         }
     }
     transform().setLocalPosition(originalPos);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "tools/FrameTrace.h"
 
 namespace tobrin {
 
@@ -16,9 +17,11 @@ public:
     static inline platform::Ref<AchievementsManager> instance;
 
     std::vector<std::string> achievementsList;  // achievement names, by index
-    std::vector<std::string> incremented;       // names counted, in order (progress arrives later)
 
-    void IncrementAchievement(const std::string& name) { incremented.push_back(name); }
+    // Progress arrives later: for now the name goes to the run's optional call record.
+    void IncrementAchievement(const std::string& name) {
+        FrameTrace::called("AchievementsManager.IncrementAchievement", this, name);
+    }
     static void Increment(const std::string& name) {
         if (instance)
             instance->IncrementAchievement(name);

@@ -13,16 +13,6 @@
 namespace tobrin {
 using namespace platform;
 
-namespace {
-
-float moveTowards(float current, float target, float maxDelta) {
-    if (std::abs(target - current) <= maxDelta)
-        return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-}
-
-}  // namespace
-
 void BatZombie::registerType() {
     ComponentRegistry::add<BatZombie>("BatZombie");
 }

@@ -36,14 +36,19 @@ bool EnemyHit::Kill(const std::string& word, const std::function<void()>& counte
         return false;
     if (counted)
         counted();
-    if (zombie) {
-        zombie->Kill();
+    KillNow();
+    if (zombie)
         zombie->InstanceImpactSprite(word.empty() ? Zombie::GetOnomatopeya() : word);
-    } else {
-        special->Kill();
+    else
         special->InstanceImpactSprite(word.empty() ? ZombieSpecial::GetOnomatopeya() : word, true);
-    }
     return true;
+}
+
+void EnemyHit::KillNow() const {
+    if (zombie)
+        zombie->Kill();
+    else if (special)
+        special->Kill();
 }
 
 }  // namespace tobrin

@@ -24,6 +24,9 @@ struct EnemyHit {
     // Unless it is dead already: `counted` (the killer's tally), the kill, then `word` (the
     // zombie's own word when empty). Returns whether it died now.
     bool Kill(const std::string& word = {}, const std::function<void()>& counted = {}) const;
+    // The kill alone, dead or not and without a word: the block's clearing on a revive and the
+    // runner's block break (a second kill plays the death sound again).
+    void KillNow() const;
 };
 
 }  // namespace tobrin

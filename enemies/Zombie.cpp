@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "audio/SoundManager.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.h"
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
@@ -18,6 +17,7 @@
 #include "player/PlayerController.h"
 #include "player/TobrinFollower_Friend.h"
 #include "powerups/PowerUpManager.h"
+#include "tools/FrameTrace.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {

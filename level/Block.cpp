@@ -6,6 +6,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
 #include "economy/DailyRewardManager.h"
+#include "enemies/EnemyHit.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieSpecial.h"
@@ -23,6 +24,7 @@
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "tools/FrameTrace.h"
 #include "tools/TutorialManager.h"
 
 namespace tobrin {
@@ -281,7 +283,7 @@ Routine Block::GenerateGemsIE() {
 void Block::GenerateCoins(float x) {
     if (!inRun())
         return;
-    ++coinCalls;
+    FrameTrace::called("Block.GenerateCoins", this);
     GameManager* gm = game();
     if (tutorial()) {
         if (phase(Phase::LongJump)) {
@@ -343,7 +345,7 @@ void Block::GenerateZombies(float x) {
         return;
     if (!inRun())
         return;
-    ++zombieCalls;
+    FrameTrace::called("Block.GenerateZombies", this);
     if (zombieRatio == 0 || distance() < game()->minZombieSpawnDistance)
         return;
     for (const Ref<GameObject>& p : zombiesPositions) {
@@ -439,12 +441,12 @@ void Block::ReviveFix() {
     for (const Ref<GameObject>& g : placedZombies)
         if (g)
             if (Zombie* z = g->getComponent<Zombie>())
-                z->Kill();
+                EnemyHit{z}.KillNow();
     for (const Ref<GameObject>& g : placedSpecials)
         if (g)
             for (ZombieSpecial* s : g->getComponentsInChildren<ZombieSpecial>(true))
-                if (!s->dead)
-                    s->Kill();
+                if (const EnemyHit hit{nullptr, s}; hit.Alive())
+                    hit.KillNow();
     for (const char* name : {"Andamio Container", "Mine Container"})
         if (GameObject* c = gameObject()->findChild(name))
             c->setActive(false);

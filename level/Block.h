@@ -46,8 +46,6 @@ public:
     std::vector<platform::Ref<platform::GameObject>> placedItems;
     std::vector<platform::Ref<platform::GameObject>> placedZombies;
     std::vector<platform::Ref<platform::GameObject>> placedSpecials;
-    int coinCalls = 0;
-    int zombieCalls = 0;
 
     void load(const nlohmann::json& data) override;
     void awake() override;

@@ -9,7 +9,8 @@ public:
     PLATFORM_COMPONENT(RandomizeLightAnimIndex, platform::Component)
 
     void awake() override { Randomize(); }
-    // Index 0..9 from the global generator above the lowest quality, else the still light 10.
+    // Draws 0..9 from the global generator at every quality (a recording does not carry the
+    // setting); the index is the draw above the lowest quality, else the still light 10.
     void Randomize();
     int Index() const { return index; }
     static void registerType();

@@ -5,9 +5,9 @@
 
 namespace tobrin {
 
-// Where the weekly run's published seed comes from until the backend client delivers
-// "serverData/weeklyRunSeed": the same key in the settings file serverData.json of the data
-// folder.
+// The weekly run's published seed when the backend gives none (offline, no backend, or no
+// answer): the backend's key "serverData/weeklyRunSeed" in the settings file serverData.json
+// of the data folder.
 class WeeklySeedSetting {
 public:
     static constexpr const char* kFileName = "serverData.json";

@@ -1,11 +1,11 @@
 #include "player/InputFrame_Manager.h"
 
-#include "core/FrameTrace.h"
 #include "core/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
+#include "tools/FrameTrace.h"
 
 namespace tobrin {
 using namespace platform;

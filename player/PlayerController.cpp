@@ -5,7 +5,6 @@
 #include "audio/SoundManager.h"
 #include "boot/AnimIntroTobrin.h"
 #include "core/CameraGroupTrack.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.h"
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
@@ -29,6 +28,7 @@
 #include "player/TobrinFollower.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
+#include "tools/FrameTrace.h"
 #include "ui/HUD_Manager.h"
 
 namespace tobrin {
@@ -452,10 +452,7 @@ void PlayerController::InstantBlockDestroy() {
             for (BlockSlice& slice : block->blockSlices)
                 if (slice.coll.get() == c)
                     slice.SetActive(true, false);  // the floor closes again
-        if (Zombie* z = g->getComponentInParent<Zombie>())
-            z->Kill();
-        else if (ZombieSpecial* sz = g->getComponentInParent<ZombieSpecial>())
-            sz->Kill();
+        EnemyHit::Of(g).KillNow();
         if (Obstacle* o = g->getComponentInParent<Obstacle>())
             o->Impact();
     }

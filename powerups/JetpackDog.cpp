@@ -21,12 +21,6 @@ using namespace platform;
 
 namespace {
 
-float moveTowards(float current, float target, float maxDelta) {
-    if (std::abs(target - current) <= maxDelta)
-        return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-}
-
 Vec2 readVec2(const nlohmann::json& d, const char* key, Vec2 v) {
     if (!d.contains(key))
         return v;

@@ -4,7 +4,6 @@
 
 #include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.h"
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
@@ -24,6 +23,7 @@
 #include "player/TobrinFollower.h"
 #include "player/TobrinFollower_Friend.h"
 #include "powerups/BuffIcon.h"
+#include "tools/FrameTrace.h"
 #include "tools/TutorialManager.h"
 #include "ui/HUD_Manager.h"
 

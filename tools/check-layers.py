@@ -26,6 +26,12 @@ LAYERS = [
 # Programs of their own: they see only themselves and, for the backend, nothing of the game.
 SEPARATE = {"backend": {"backend"}}
 
+# Single platform files a separate program shares: header-only, standard library only.
+SHARED = {
+    # One list of the secrets both logs mask.
+    ("backend", "platform/base/Redact.h"),
+}
+
 # Folders whose files may include anything.
 UNCHECKED = {"tests", "bench"}
 
@@ -107,7 +113,7 @@ def main():
                         dst = target.split("/")[0]
                         if dst not in known_folders or dst in UNCHECKED:
                             continue  # not one of ours (a library's header)
-                        if allowed(top, dst, ranks):
+                        if allowed(top, dst, ranks) or (top, target) in SHARED:
                             continue
                         if (top, target) in KNOWN:
                             used_known.add((top, target))

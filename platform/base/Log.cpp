@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <regex>
+
+#include "platform/base/Redact.h"
 
 namespace platform {
 namespace {
@@ -35,18 +36,7 @@ const char* prefix(Log::Level level) {
 }  // namespace
 
 std::string Log::redact(std::string_view text) {
-    static const std::regex query(
-        R"re(((?:auth|token|access_token|id_token|refresh_token|password|key|idToken|refreshToken)=)[^&\s"]+)re",
-        std::regex::icase);
-    static const std::regex jsonField(
-        R"re(("(?:idToken|refreshToken|refresh_token|id_token|access_token|password|oldPassword|newPassword|token|secret|key)"\s*:\s*")[^"]*("))re",
-        std::regex::icase);
-    std::string out(text);
-    if (out.find('=') != std::string::npos)
-        out = std::regex_replace(out, query, "$1***");
-    if (out.find('"') != std::string::npos)
-        out = std::regex_replace(out, jsonField, "$1***$2");
-    return out;
+    return platform::redactSecrets(text);
 }
 
 void Log::write(Level level, std::string_view text) {

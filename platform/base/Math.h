@@ -66,5 +66,22 @@ constexpr float lerp(float a, float b, float t) {
 constexpr float clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
+// From a towards b by t (clamped to 0..1).
+constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp(t, 0, 1);
+}
+// From `current` towards `target` by at most `maxDelta`, never past it.
+inline float moveTowards(float current, float target, float maxDelta) {
+    if (std::abs(target - current) <= maxDelta)
+        return target;
+    return current + (target > current ? maxDelta : -maxDelta);
+}
+inline Vec3 moveTowards(Vec3 current, Vec3 target, float maxDelta) {
+    const Vec3 d = target - current;
+    const float len = d.length();
+    if (len <= maxDelta || len == 0)
+        return target;
+    return current + d * (maxDelta / len);
+}
 
 }  // namespace platform

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "app/Simulation.h"
 #include "boot/InputRecording.h"
+#include "tests/support/BackendLauncher.h"
 
 using namespace tobrin;
 namespace fs = std::filesystem;
@@ -241,26 +241,16 @@ TEST_F(SimulationTest, TheWeeklyRunPlaysThePublishedSeedForEveryPlayer) {
     const std::string backend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
     if (!fs::exists(backend))
         GTEST_SKIP() << "the local backend is not built";
-    // The local server on a free port, its address read from its first line.
     const std::string serverData = (dir / "server").string();
-    const std::string cmd = backend + " --config " + TOBRIN_SOURCE_DIR +
-                            "/backend/tobrin-backend.json --port 0" + " --data-dir " + serverData +
-                            " > " + (dir / "server.log").string() + " 2>&1 & echo $!";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char pidText[32] = {};
-    ASSERT_TRUE(p && std::fgets(pidText, sizeof pidText, p));
-    ::pclose(p);
-    const int pid = std::atoi(pidText);
-    std::string url;
-    for (int i = 0; i < 100 && url.empty(); ++i) {
-        const std::string log = read(dir / "server.log");
-        if (auto at = log.find("listening on "); at != std::string::npos) {
-            url = log.substr(at + 13, log.find('\n', at) - at - 13) + "/";
-        } else {
-            ::usleep(50000);
-        }
-    }
-    ASSERT_FALSE(url.empty()) << read(dir / "server.log");
+    fs::create_directories(serverData);
+    test_support::BackendLauncher server;
+    ASSERT_TRUE(server.start({backend,
+                              std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
+                              serverData,
+                              {},
+                              0,
+                              true}));
+    const std::string url = server.url();
     auto weekly = [&](const char* player, const char* reportName) {
         // Until the runner falls: a run that starts later (its seed came later) is still whole.
         const std::string args = "sim --weekly --until-death --backend " + url + " --report " +
@@ -275,7 +265,6 @@ TEST_F(SimulationTest, TheWeeklyRunPlaysThePublishedSeedForEveryPlayer) {
                                 " set serverData/weeklyRunSeed 424242 >/dev/null 2>&1";
     EXPECT_EQ(std::system(publish.c_str()), 0);
     EXPECT_NE(weekly("alice", "c.json"), first) << "a new seed, another level";
-    ::kill(pid, SIGTERM);
 }
 
 TEST(SimulationOptions, RefusesBadCombinations) {

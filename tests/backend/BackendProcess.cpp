@@ -3,15 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace backend::test {
@@ -32,64 +27,20 @@ BackendProcess::~BackendProcess() {
 }
 
 bool BackendProcess::start() {
-    int out[2];
-    if (pipe(out) != 0)
-        return false;
-    std::vector<std::string> args = {
-        TOBRIN_BACKEND_BIN, "--config", TOBRIN_BACKEND_CONFIG, "--port", "0",
-        "--data-dir",       dataDir_,   "--scrypt-cost",       "12"};
-    args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (fileSizeLimit_) {
-            rlimit limit{fileSizeLimit_, fileSizeLimit_};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[512];
-    port_ = 0;
-    if (in && fgets(line, sizeof line, in)) {
-        std::string text = line;
-        size_t colon = text.rfind(':');
-        if (text.find("listening on") != std::string::npos && colon != std::string::npos)
-            port_ = std::atoi(text.c_str() + colon + 1);
-    }
-    if (in)
-        fclose(in);
-    return port_ > 0;
+    return server_.start({TOBRIN_BACKEND_BIN, TOBRIN_BACKEND_CONFIG, dataDir_, extraArgs_, 12,
+                          false, fileSizeLimit_});
 }
 
 void BackendProcess::stop() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    server_.stop();
 }
 
 void BackendProcess::kill() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    server_.kill();
 }
 
 httplib::Client BackendProcess::client() const {
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", server_.port());
     c.set_read_timeout(10, 0);
     return c;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BackendLauncher.h"
+
 namespace backend::test {
 
 // The real tobrin-backend program on a free loopback port with a temporary data folder.
@@ -20,15 +22,14 @@ public:
     void stop();
     // SIGKILL at once, as a crash would.
     void kill();
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
     const std::string& dataDir() const { return dataDir_; }
     httplib::Client client() const;
 
 private:
     std::vector<std::string> extraArgs_;
     std::string dataDir_;
-    int pid_ = -1;
-    int port_ = 0;
+    test_support::BackendLauncher server_;
     size_t fileSizeLimit_ = 0;
 };
 

@@ -16,8 +16,8 @@
 #include "platform/io/Paths.h"
 #include "platform/render/Display.h"
 #include "player/PlayerController.h"
-
-#include "core/FrameTrace.h"
+#include "tests/support/CallRecorder.h"
+#include "tools/FrameTrace.h"
 
 // The game as the program brings it up, headless, on the content the build packed.
 class RunTest : public ::testing::Test {
@@ -69,6 +69,7 @@ protected:
         return platform::Log::captured().find(s) != std::string::npos;
     }
 
+    CallRecorder record;  // what the stand-ins were asked for
     std::filesystem::path data;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::Input> input;

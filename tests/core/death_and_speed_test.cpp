@@ -198,13 +198,13 @@ TEST_F(InRunTest, EndOfRunBookkeepingRecordsAndAchievements) {
         data->firebaseGameData.weeklyRunScore = c.bestWeekly;
         data->saveGame = false;
         const int32_t coins = data->firebaseGameData.totalCoins;
-        AchievementsManager::instance->incremented.clear();
+        record.clear();
         gm()->EndGame();
         EXPECT_FALSE(gm()->inGame);
         EXPECT_EQ(HUD_Manager::instance->RecordPanel(), c.record);
         EXPECT_EQ(data->firebaseGameData.totalDistance, c.expectBest);
         EXPECT_EQ(data->firebaseGameData.weeklyRunScore, c.expectWeekly);
-        EXPECT_EQ(AchievementsManager::instance->incremented, c.achievements);
+        EXPECT_EQ(record.achievements(), c.achievements);
         EXPECT_EQ(data->firebaseGameData.totalCoins, coins + 10);
         EXPECT_TRUE(data->saveGame);
         EXPECT_EQ(HUD_Manager::instance->GameOverCoins(), "0010");

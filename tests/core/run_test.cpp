@@ -6,7 +6,6 @@
 
 #include "RunFixture.h"
 #include "core/CameraGroupTrack.h"
-#include "core/FrameTrace.h"
 #include "core/GameManager.h"
 #include "enemies/HordeInfo.h"
 #include "enemies/Zombie.h"
@@ -19,6 +18,7 @@
 #include "platform/render/Display.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
+#include "tools/FrameTrace.h"
 #include "ui/HUD_Manager.h"
 
 using namespace tobrin;
@@ -48,8 +48,8 @@ TEST_F(RunTest, TheRunBeginsInTheFrameTheHordeComesInRangeAndSkipsTheFirstTwoBlo
     ASSERT_GE(container->childCount(), 4u);
     for (size_t i = 0; i < container->childCount(); ++i) {
         Block* b = container->child(i)->getComponent<Block>();
-        EXPECT_EQ(b->coinCalls, i < 2 ? 0 : 1) << "block " << i;
-        EXPECT_EQ(b->zombieCalls, i < 2 ? 0 : 1) << "block " << i;
+        EXPECT_EQ(record.count("Block.GenerateCoins", b), i < 2 ? 0 : 1) << "block " << i;
+        EXPECT_EQ(record.count("Block.GenerateZombies", b), i < 2 ? 0 : 1) << "block " << i;
     }
     EXPECT_TRUE(HUD_Manager::instance->PauseButtonInteractable());
 }

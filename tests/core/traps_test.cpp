@@ -296,9 +296,9 @@ TEST_F(TrapTest, BonusCoinsStillFlyingArePaidAtTheEnd) {
 }
 
 TEST_F(TrapTest, TheReviveFlashTheLookBackAndTheEndSounds) {
-    SoundManager* sound = SoundManager::instance.get();
-    auto played = [sound](const std::string& clip) {
-        return std::count(sound->soundsPlayed.begin(), sound->soundsPlayed.end(), clip);
+    auto played = [this](const std::string& clip) {
+        const auto sounds = record.sounds();
+        return std::count(sounds.begin(), sounds.end(), clip);
     };
     const int flashes = h->ReviveFlashes();
     gm()->KillPlayer();

@@ -131,7 +131,7 @@ TEST_F(ZombieTest, EveryTouchKillsAndTheWayItTouchesDecidesTheOutcome) {
         GameObject::destroy(runner->gameObject());
         engine->frame();
     }
-    const auto& counted = AchievementsManager::instance->incremented;
+    const auto counted = record.achievements();
     EXPECT_EQ(std::count(counted.begin(), counted.end(), "Stop The Apocalypse"), 5);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
 #include "platform/ui/Ui.h"
+#include "tests/support/CallRecorder.h"
 
 // The level generator on the packed zone bundles, without the rest of the game: a run
 // manager that never wakes (its fields only), the bundle manager and the "BlockManager"
@@ -87,6 +88,7 @@ protected:
         return g->getComponent<tobrin::Block>();
     }
 
+    CallRecorder record;  // what the stand-ins were asked for
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::BundleStore> store;
     tobrin::AssetBundle_Manager* abm = nullptr;

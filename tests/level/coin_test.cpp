@@ -183,8 +183,7 @@ TEST_F(CoinTest, APointLeftOfTheGivenXKeepsItsPattern) {
 TEST_F(CoinTest, AWholePatternIsPerfectOnceAndARemovedCoinSpoilsIt) {
     for (const bool spoil : {false, true}) {
         gm->stats.coinsPicked = 0;
-        achievements->incremented.clear();
-        sounds->voicesPlayed.clear();
+        record.clear();
         GameObject* pattern = make("Coins Line 3", {20, 1, 0});
         frames(1);
         CoinContainer* box = pattern->getComponent<CoinContainer>();
@@ -204,8 +203,8 @@ TEST_F(CoinTest, AWholePatternIsPerfectOnceAndARemovedCoinSpoilsIt) {
             EXPECT_EQ(pattern->child(3)->name(), "PERFECT");
         }
         EXPECT_EQ(gm->stats.coinsPicked, spoil ? 2 : 3);
-        EXPECT_EQ(count(sounds->voicesPlayed, "Tobrin:Monedas Perfectas"), perfect);
-        EXPECT_EQ(count(achievements->incremented, "Bling Bling"), perfect);
+        EXPECT_EQ(count(record.voices(), "Tobrin:Monedas Perfectas"), perfect);
+        EXPECT_EQ(count(record.achievements(), "Bling Bling"), perfect);
         EXPECT_EQ(box->CollectedCoins(), spoil ? 2 : 3);
         EXPECT_FALSE(shown(coins[0]));
         EXPECT_EQ(coins[0]->gameObject()->activeSelf(), spoil);  // removed, not picked up
@@ -224,8 +223,8 @@ TEST_F(CoinTest, AGemCountsAsAGemWithItsOwnLook) {
     gem->Pickup();
     EXPECT_EQ(gm->stats.gemsPicked, 1);
     EXPECT_EQ(gm->stats.coinsPicked, 0);
-    EXPECT_EQ(count(achievements->incremented, "See You At Forbes"), 1);
-    EXPECT_EQ(count(sounds->soundsPlayed, "HudGemWin"), 1);
+    EXPECT_EQ(count(record.achievements(), "See You At Forbes"), 1);
+    EXPECT_EQ(count(record.sounds(), "HudGemWin"), 1);
 }
 
 TEST_F(CoinTest, TheRunnersTriggerPicksUpATemplateCoin) {

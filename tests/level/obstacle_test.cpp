@@ -108,7 +108,7 @@ TEST_F(ObstacleTest, AHitBreaksOnceAndIsHeardAndShakesOnlyOnScreen) {
         bool heard;
     } cases[] = {{5, true}, {10, true}, {10.5f, false}, {-30, false}};
     for (const Case& c : cases) {
-        sounds->soundsPlayed.clear();
+        record.clear();
         shake->inShake = false;
         Obstacle* o = makeObstacle(c.x);
         o->Impact();
@@ -116,7 +116,7 @@ TEST_F(ObstacleTest, AHitBreaksOnceAndIsHeardAndShakesOnlyOnScreen) {
         EXPECT_TRUE(o->Impacted()) << c.x;
         EXPECT_EQ(o->impacts, 1) << c.x;
         EXPECT_FALSE(o->Collider()->enabled()) << c.x;
-        EXPECT_EQ(sounds->soundsPlayed.size(), c.heard ? 1u : 0u) << c.x;
+        EXPECT_EQ(record.sounds().size(), c.heard ? 1u : 0u) << c.x;
         EXPECT_EQ(shake->inShake, c.heard) << c.x;
     }
 }
@@ -163,7 +163,7 @@ TEST_F(ObstacleTest, NothingBreaksOutsideARun) {
     o->Impact();
     EXPECT_FALSE(o->Impacted());
     EXPECT_TRUE(o->Collider()->enabled());
-    EXPECT_TRUE(sounds->soundsPlayed.empty());
+    EXPECT_TRUE(record.sounds().empty());
 }
 
 TEST_F(ObstacleTest, AMineBlowsWhenApproachedAndPushesByItsDirection) {

@@ -1,7 +1,4 @@
 #pragma once
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "platform/net/HttpClient.h"
+#include "tests/support/BackendLauncher.h"
 
 namespace backend_client_test {
 
@@ -46,53 +44,13 @@ private:
 class BackendServer {
 public:
     explicit BackendServer(std::vector<std::string> extra = {}) : extra_(std::move(extra)) {}
-    ~BackendServer() { stop(); }
 
     bool start() {
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        std::vector<std::string> args = {
-            TOBRIN_BACKEND_BIN, "--config",   TOBRIN_BACKEND_CONFIG, "--port", "0",
-            "--data-dir",       data_.path(), "--scrypt-cost",       "10"};
-        args.insert(args.end(), extra_.begin(), extra_.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            int devnull = ::open("/dev/null", O_WRONLY);
-            dup2(devnull, STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[512];
-        port_ = 0;
-        if (in && fgets(line, sizeof line, in)) {
-            std::string text = line;
-            const size_t colon = text.rfind(':');
-            if (text.find("listening on") != std::string::npos && colon != std::string::npos)
-                port_ = std::atoi(text.c_str() + colon + 1);
-        }
-        if (in)
-            fclose(in);
-        return port_ > 0;
+        return server_.start(
+            {TOBRIN_BACKEND_BIN, TOBRIN_BACKEND_CONFIG, data_.path(), extra_, 10, true});
     }
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    void stop() { server_.stop(); }
+    std::string url() const { return server_.url(); }
     // The operator's credential, for writes the access rules keep from players.
     std::string operatorSecret() const {
         std::ifstream in(data_.path() + "/operator.secret");
@@ -104,8 +62,7 @@ public:
 private:
     std::vector<std::string> extra_;
     TempFolder data_;
-    int pid_ = -1;
-    int port_ = 0;
+    test_support::BackendLauncher server_;  // stops before the folder goes
 };
 
 // A loopback HTTP server on a thread that answers every request with one canned response

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "platform/base/Log.h"
 #include "platform/core/Scene.h"
+#include "tests/support/RedactCases.h"
 
 using namespace platform;
 
@@ -46,22 +47,8 @@ TEST_F(EngineTest, SingleAndAdditiveSceneLoadsWithKeptObjects) {
 }
 
 TEST(Log, SecretsAreMaskedOnTheWayOut) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    for (Case c : {
-             Case{"GET /users/a/gameData.json?auth=eyJhbGciOi.x.y&print=silent",
-                  "GET /users/a/gameData.json?auth=***&print=silent"},
-             Case{R"(body {"email":"a@b.c","password":"hunter2","returnSecureToken":true})",
-                  R"(body {"email":"a@b.c","password":"***","returnSecureToken":true})"},
-             Case{R"({"idToken": "abc", "refreshToken":"def"})",
-                  R"({"idToken": "***", "refreshToken":"***"})"},
-             Case{"SAVE   -   FIREBASE GAME DATA SUCCSESFUL",
-                  "SAVE   -   FIREBASE GAME DATA SUCCSESFUL"},
-         }) {
-        EXPECT_EQ(Log::redact(c.in), c.out);
-    }
+    for (const RedactCase& c : redactCases())
+        EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
     Log::setQuiet(true);
     Log::setCapture(true);
     Log::error("sign-in failed for token=abcdef");

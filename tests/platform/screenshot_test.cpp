@@ -236,8 +236,7 @@ TEST_F(ScreenshotTest, KnownSceneHasItsColoursAtFixedPoints) {
     box("FarWall", {8, -3.5f, 5}, {3, 3}, hex(0x3050d0));
     box("NearPost", {8, -3.5f, 0}, {1, 1}, hex(0xf0e020));
     box("Ball", {0, -4.5f, 0}, {2, 2}, hex(0x30b040))->shape = ShapeRenderer::Shape::Circle;
-    const auto menuPath = std::filesystem::path(__FILE__).parent_path() /
-                          "../../content/ui/templates/UiTestMenu.json";
+    const std::string menuPath = std::string(TOBRIN_TEST_DATA) + "/UiTestMenu.json";
     std::ifstream in(menuPath);
     ASSERT_TRUE(in);
     ASSERT_NE(Templates::instantiate(nlohmann::json::parse(in)), nullptr);

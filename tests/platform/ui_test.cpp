@@ -428,8 +428,7 @@ public:
 
 TEST_F(UiTest, MenusComeFromTemplatesAndControlsAreFoundByName) {
     Ui::registerTypes();
-    const auto path = std::filesystem::path(__FILE__).parent_path() /
-                      "../../content/ui/templates/UiTestMenu.json";
+    const std::string path = std::string(TOBRIN_TEST_DATA) + "/UiTestMenu.json";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     const nlohmann::json menu = nlohmann::json::parse(in);

@@ -77,8 +77,8 @@ TEST_F(RunnerTest, BoingOnlyOnTheThirdBounce) {
     std::vector<size_t> boings;
     for (int i = 1; i <= 4; ++i) {
         r->Bounce();
-        if (std::count(a->incremented.begin(), a->incremented.end(), "Boing") >
-            static_cast<long>(boings.size()))
+        const auto counted = record.achievements();
+        if (std::count(counted.begin(), counted.end(), "Boing") > static_cast<long>(boings.size()))
             boings.push_back(static_cast<size_t>(i));
     }
     EXPECT_EQ(boings, (std::vector<size_t>{3}));

@@ -86,10 +86,11 @@ protected:
         return nullptr;
     }
     size_t slashes() const {
-        return std::count(sounds->soundsPlayed.begin(), sounds->soundsPlayed.end(), "SwordSlash");
+        const auto sounds = record.sounds();
+        return std::count(sounds.begin(), sounds.end(), "SwordSlash");
     }
     bool counted(const std::string& achievement) const {
-        const auto& list = achievements->incremented;
+        const auto list = record.achievements();
         return std::find(list.begin(), list.end(), achievement) != list.end();
     }
 
@@ -117,8 +118,8 @@ TEST_F(PetTest, TheJetpackDogFiresOnlyOnceItsTimerIsDownAndTheRocketKillsTheZomb
     EXPECT_EQ(gm->stats.rocketDogKills, 1);
     for (const char* a : {"Laika", "Canine Fury", "Eat This"})
         EXPECT_TRUE(counted(a)) << a;
-    EXPECT_TRUE(std::count(sounds->soundsPlayed.begin(), sounds->soundsPlayed.end(),
-                           dog->rocketShoot) == 1);
+    const auto sounds = record.sounds();
+    EXPECT_TRUE(std::count(sounds.begin(), sounds.end(), dog->rocketShoot) == 1);
     ASSERT_TRUE(frameUntil([&] { return !rootNamed("Rocket"); }, 60));
     EXPECT_EQ(gm->stats.rocketDogKills, 1);  // one kill per zombie
 }
