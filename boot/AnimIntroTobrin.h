@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/render/Animator.h"
 
 namespace tobrin {
@@ -15,7 +16,9 @@ public:
     platform::Ref<platform::Animator> anim;  // the runner's first animation controller
     int lookBacks = 0;
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
+    }
     void LookBack();
 };
 

@@ -9,7 +9,7 @@
 namespace tobrin {
 
 void AssetBundle_Manager::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
 }
 
 void AssetBundle_Manager::load(const nlohmann::json& data) {

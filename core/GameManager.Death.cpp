@@ -15,6 +15,7 @@
 #include "level/BlockManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/io/Paths.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
@@ -298,7 +299,8 @@ void GameManager::EndGame() {
             backend->analytics->logEvent("time_played", {{"time_played", stats.totalPlayTime}});
         }
 
-    DataManager* data = DataManager::instance.get();
+    DataManager* data =
+        requireInstance(DataManager::instance, "DataManager", "the run is not added to the record");
     if (!data)
         return;
     UserData& record = data->firebaseGameData;

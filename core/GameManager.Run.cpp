@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
@@ -157,7 +158,8 @@ void GameManager::CreateHorde() {
         if (GameObject* dust = first->findChild("Massive_Zombies_Dut"))
             group->effect = dust->getComponent<ParticleSystem>();
     if (HordeInfo* info = horde->getComponent<HordeInfo>()) {
-        HordeInfo::instance = info;
+        // The horde template may arrive inactive, so its awake has not claimed yet.
+        claimInstance(HordeInfo::instance, info, InstancePolicy::Overwrite);
         info->Randomize();
     }
 }

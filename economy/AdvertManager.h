@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 
@@ -27,7 +28,9 @@ public:
     void Show_Interstitial() { ++interstitialsShown; }
     void ShowRewardedVideo(RewardType reward) { currentReward = reward; }
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::KeepFirstDestroyLater);
+    }
 };
 
 }  // namespace tobrin

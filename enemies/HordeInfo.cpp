@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 
 namespace tobrin {
@@ -43,7 +44,7 @@ void HordeInfo::load(const nlohmann::json& data) {
 }
 
 void HordeInfo::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     hordeObject = gameObject();
     if (pending_.is_object()) {
         if (pending_.contains("zombiesInHorde"))

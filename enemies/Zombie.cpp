@@ -23,6 +23,11 @@
 namespace tobrin {
 using namespace platform;
 
+std::vector<Zombie*> Zombie::inScene() {
+    Engine* engine = Engine::current();
+    return engine ? engine->all<Zombie>() : std::vector<Zombie*>{};
+}
+
 namespace {
 
 void play(const std::string& clip, float volume) {

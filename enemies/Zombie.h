@@ -60,9 +60,7 @@ public:
 
     // The zombies in the scene, active and enabled, in the order they came alive: the run's
     // frame step calls each one without searching the scene.
-    static const std::vector<Zombie*>& inScene() { return live(); }
-    void onEnable() override { live().push_back(this); }
-    void onDisable() override { std::erase(live(), this); }
+    static std::vector<Zombie*> inScene();
 
     void Zombie_Update();
     void ImpactPlayer(platform::Collider2D* collider);
@@ -86,10 +84,6 @@ public:
     static constexpr float kFallSpeed = 480;  // degrees per second
 
 private:
-    static std::vector<Zombie*>& live() {
-        static std::vector<Zombie*> zombies;
-        return zombies;
-    }
     void ApplyGravity();
     void SetCollidersEnabled(bool on);
     platform::Routine StartDelay();

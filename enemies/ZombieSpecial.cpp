@@ -6,11 +6,17 @@
 #include "level/SpecialZombSpawn.h"
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
 
 namespace tobrin {
 using namespace platform;
+
+std::vector<ZombieSpecial*> ZombieSpecial::inScene() {
+    Engine* engine = Engine::current();
+    return engine ? engine->all<ZombieSpecial>() : std::vector<ZombieSpecial*>{};
+}
 
 void ZombieSpecial::registerType() {
     ComponentRegistry::add<ZombieSpecial>("ZombieSpecial");

@@ -51,9 +51,7 @@ public:
     void update() override;
 
     // The special zombies in the scene, active and enabled, in the order they came alive.
-    static const std::vector<ZombieSpecial*>& inScene() { return live(); }
-    void onEnable() override { live().push_back(this); }
-    void onDisable() override { std::erase(live(), this); }
+    static std::vector<ZombieSpecial*> inScene();
 
     // Kills it (pets, projectiles, the runner's block and revive clearing).
     void Kill();
@@ -88,11 +86,6 @@ protected:
     void SetVelocity(platform::Vec2 v) const;
 
 private:
-    static std::vector<ZombieSpecial*>& live() {
-        static std::vector<ZombieSpecial*> zombies;
-        return zombies;
-    }
-
     nlohmann::json pending_;
 };
 

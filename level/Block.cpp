@@ -18,6 +18,7 @@
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/render/Light.h"
 #include "player/PlayerController.h"
@@ -189,7 +190,8 @@ void Block::start() {
 }
 
 void Block::ApplyDifficulty() {
-    BlockManager* blocks = BlockManager::instance.get();
+    BlockManager* blocks =
+        requireInstance(BlockManager::instance, "BlockManager", "a block keeps its difficulty");
     if (!blocks)
         return;
     const BlockDifficulty d = blocks->Difficulty(zone, distance());

@@ -2,6 +2,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 
@@ -15,7 +16,9 @@ public:
 
     static inline platform::Ref<BlockDestroyer> instance;
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
+    }
     // Started once per frame while the block is behind the margin; only the first does work.
     platform::Routine DestroyBlock(platform::Ref<Block> block);
 

@@ -18,6 +18,7 @@
 #include "level/WeeklySeedSetting.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/io/Bundle.h"
 #include "platform/ui/UiImage.h"
@@ -112,7 +113,7 @@ void BlockManager::load(const nlohmann::json& d) {
 }
 
 void BlockManager::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     saveInitialBlocks = initialBlocks;
     ChangeZone(startZone);
     BlockSlice::EnsureRemovedFloorLayer();

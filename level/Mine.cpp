@@ -17,6 +17,11 @@
 namespace tobrin {
 using namespace platform;
 
+std::vector<Mine*> Mine::inScene() {
+    Engine* engine = Engine::current();
+    return engine ? engine->all<Mine>() : std::vector<Mine*>{};
+}
+
 namespace {
 
 bool destroyerActive() {

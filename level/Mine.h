@@ -39,9 +39,7 @@ public:
     void load(const nlohmann::json& data) override;
     void awake() override;
     // The mines in the scene, active and enabled, in the order they came alive.
-    static const std::vector<Mine*>& inScene() { return live(); }
-    void onEnable() override { live().push_back(this); }
-    void onDisable() override { std::erase(live(), this); }
+    static std::vector<Mine*> inScene();
     void update() override;
 
     void CallDetonate();
@@ -60,11 +58,6 @@ public:
     static constexpr int kDamageVoiceChance = 76;
 
 private:
-    static std::vector<Mine*>& live() {
-        static std::vector<Mine*> mines;
-        return mines;
-    }
-
     platform::Vec2 center() const;
     void Hurt();
 

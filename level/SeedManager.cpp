@@ -6,6 +6,7 @@
 #include "platform/base/JsonRead.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 
 namespace tobrin {
@@ -20,7 +21,7 @@ void SeedManager::registerType() {
 }
 
 void SeedManager::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     if (streamTable_.empty() || !seedPropertyList.empty())
         return;
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <vector>
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 
@@ -26,7 +27,9 @@ public:
     InputFrameState inputFrameState = InputFrameState::None;
     bool lastJump = false;
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
+    }
     // The input step, second in the run's frame step.
     void InputUpdate();
     // The recorder's after-frame step.

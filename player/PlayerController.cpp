@@ -20,6 +20,7 @@
 #include "level/Obstacle.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
@@ -69,7 +70,7 @@ void playSound(const std::string& clip, float volume) {
 }  // namespace
 
 void PlayerController::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     rb2D = gameObject()->getComponent<Rigidbody2D>();
     for (BoxCollider2D* c : gameObject()->getComponents<BoxCollider2D>()) {
         if (c->isTrigger() && !triggerCollider)

@@ -124,7 +124,8 @@ void PowerUpManager::countSkullPowerUps() {
 }
 
 void PowerUpManager::resolveTemplates() {
-    AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+    AssetBundle_Manager* abm = requireInstance(AssetBundle_Manager::instance, "AssetBundle_Manager",
+                                               "the power-up templates are not loaded");
     if (!abm)
         return;
     if (!gameItem)

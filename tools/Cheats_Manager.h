@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 
@@ -17,7 +18,9 @@ public:
     bool godModeActive = false;
     bool spawnEffects = true;  // effects such as the poison floor's are shown
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
+    }
 };
 
 }  // namespace tobrin

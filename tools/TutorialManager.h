@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SingleInstance.h"
 
 namespace tobrin {
 
@@ -32,7 +33,9 @@ public:
     std::vector<std::string> longJumpBlocks;  // block templates of the long-jump lesson
     int starts = 0;
 
-    void awake() override { instance = this; }
+    void awake() override {
+        platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
+    }
     void Call_StartTutorial() { ++starts; }
     static bool Playing() { return instance && instance->playingTutorial; }
 };

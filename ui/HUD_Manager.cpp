@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/io/Bundle.h"
 #include "platform/ui/CanvasGroup.h"
@@ -87,7 +88,7 @@ void HUD_Manager::registerTypes() {
 }
 
 void HUD_Manager::awake() {
-    instance = this;
+    platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     registerTypes();
 }
 

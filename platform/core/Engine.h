@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
@@ -140,6 +141,16 @@ public:
     };
 
     size_t liveComponentCount() const;
+    // The active and enabled components of type T (or derived from it), in the order they
+    // came alive: the one way to find live objects by type.
+    template <class T>
+    std::vector<T*> all() const {
+        std::vector<T*> found;
+        for (Component* c : live_)
+            if (c && c->is<T>())
+                found.push_back(static_cast<T*>(c));
+        return found;
+    }
 
     // Wall-clock seconds spent in each phase since profiling was switched on (benchmarks).
     struct PhaseTimes {

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 
@@ -34,6 +38,19 @@ bool claimInstance(Ref<T>& instance, T* self, InstancePolicy policy) {
     }
     instance = self;
     return true;
+}
+
+// The instance a path cannot do without. Its absence is a fault of the scene, so it is
+// logged, once per manager type, rather than skipped in silence.
+template <class T>
+T* requireInstance(const Ref<T>& instance, std::string_view name, std::string_view lost) {
+    T* current = instance.get();
+    static bool told = false;
+    if (!current && !told) {
+        told = true;
+        Log::warning("no " + std::string(name) + ": " + std::string(lost));
+    }
+    return current;
 }
 
 }  // namespace platform

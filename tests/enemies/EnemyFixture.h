@@ -39,8 +39,6 @@ protected:
         block = platform::GameObject::create("Block");
     }
     void TearDown() override {
-        tobrin::PlayerController::instance = nullptr;
-        tobrin::PowerUpManager::instance = nullptr;
         world.reset();
         LevelTest::TearDown();
     }
@@ -73,7 +71,7 @@ protected:
     void destroyerOn() {
         platform::GameObject* g = platform::GameObject::create("Power-ups");
         g->setActive(false);
-        tobrin::PowerUpManager::instance = g->addComponent<tobrin::PowerUpManager>();
+        powerUpsInstance.set(g->addComponent<tobrin::PowerUpManager>());
         tobrin::PowerUpManager::instance->activePowerUps = {"T Rex"};
     }
     // Steps frames until `done` holds; false when `limit` frames pass first.

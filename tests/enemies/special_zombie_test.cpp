@@ -239,7 +239,7 @@ TEST_F(SpecialZombieTest, ABlastOnLandingThrowsTheRunnerUnlessADestroyerOrImmort
     makeRunner(0);
     float x = 5;
     for (const Case& c : cases) {
-        PowerUpManager::instance = nullptr;
+        powerUpsInstance.set(nullptr);
         if (c.destroyer)
             destroyerOn();
         gm->reviveInmortality = c.immortal;

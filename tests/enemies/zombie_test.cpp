@@ -37,15 +37,13 @@ protected:
         gm->zombieLoopUpdate = false;  // the run manager sleeps here: zombies step themselves
         sounds = GameObject::create("Sounds")->addComponent<SoundManager>();
         GameObject* a = GameObject::create("Achievements");
-        AchievementsManager::instance = a->addComponent<AchievementsManager>();
+        achievementsInstance.set(a->addComponent<AchievementsManager>());
         GameObject* ground = GameObject::create("Ground");
         ground->setLayer(platform::Layers::nameToLayer("Ground"));
         ground->transform().setPosition({50, -0.5f, 0});
         ground->addComponent<platform::BoxCollider2D>()->setSize({200, 1});
     }
     void TearDown() override {
-        PlayerController::instance = nullptr;
-        AchievementsManager::instance = nullptr;
         world.reset();
         LevelTest::TearDown();
     }
@@ -64,7 +62,7 @@ protected:
         body->setGravityScale(0);
         runnerCollider = g->addComponent<platform::BoxCollider2D>();
         PlayerController* p = g->addComponent<PlayerController>();
-        PlayerController::instance = p;
+        playerInstance.set(p);
         return p;
     }
     static bool hasChild(GameObject* g, const std::string& name) {

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "app/GameScene.h"
+#include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
+#include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
+#include "economy/AchievementsManager.h"
 #include "enemies/HordeInfo.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
@@ -20,7 +23,11 @@
 #include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
 #include "platform/ui/Ui.h"
+#include "player/PlayerController.h"
+#include "powerups/PowerUpManager.h"
 #include "tests/support/CallRecorder.h"
+#include "tests/support/ScopedInstance.h"
+#include "tools/TutorialManager.h"
 
 // The level generator on the packed zone bundles, without the rest of the game: a run
 // manager that never wakes (its fields only), the bundle manager and the "BlockManager"
@@ -42,19 +49,17 @@ protected:
         platform::GameObject* managers = platform::GameObject::create("Managers");
         abm = managers->addComponent<tobrin::AssetBundle_Manager>();
         abm->store = store.get();
-        tobrin::AssetBundle_Manager::instance = abm;
+        abmInstance.set(abm);
         platform::GameObject* run = platform::GameObject::create("Run");
         run->setActive(false);
         gm = run->addComponent<tobrin::GameManager>();
-        tobrin::GameManager::instance = gm;
+        gmInstance.set(gm);
         // The horde's record of zombie looks and special-zombie templates (no figures).
         horde = platform::GameObject::create("Horde")->addComponent<tobrin::HordeInfo>();
     }
     void TearDown() override {
         engine.reset();
         store.reset();
-        tobrin::GameManager::instance = nullptr;
-        tobrin::HordeInfo::instance = nullptr;
         platform::Layers::reset();
     }
     // The scene's block generator, its streams seeded with `seed`.
@@ -94,4 +99,14 @@ protected:
     tobrin::AssetBundle_Manager* abm = nullptr;
     tobrin::GameManager* gm = nullptr;
     tobrin::HordeInfo* horde = nullptr;
+    // The managers a test sets by hand go back to what they were when the test ends.
+    ScopedInstance<tobrin::AssetBundle_Manager> abmInstance;
+    ScopedInstance<tobrin::GameManager> gmInstance;
+    ScopedInstance<tobrin::HordeInfo> hordeInstance;
+    ScopedInstance<tobrin::PlayerController> playerInstance;
+    ScopedInstance<tobrin::PowerUpManager> powerUpsInstance;
+    ScopedInstance<tobrin::TutorialManager> tutorialInstance;
+    ScopedInstance<tobrin::SoundManager> soundsInstance;
+    ScopedInstance<tobrin::AchievementsManager> achievementsInstance;
+    ScopedInstance<tobrin::CameraGroupTrack> cameraGroupInstance;
 };

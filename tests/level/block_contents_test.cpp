@@ -51,7 +51,7 @@ TEST_F(ContentsTest, OneItemDrawDecidesForTheWholeBlock) {
     GameObject* m = GameObject::create("Power-ups");
     PowerUpManager* pm = m->addComponent<PowerUpManager>();
     pm->load(nlohmann::json{{"itemList", {"Magnet", "T Rex", "Hoverboard"}}});
-    PowerUpManager::instance = pm;
+    powerUpsInstance.set(pm);
     // The block's draw and each item's choice come from the same stream.
     setStream("Item Chance", {5, 0, 1, 2, 77});
     b->GenerateItems();
@@ -64,7 +64,7 @@ TEST_F(ContentsTest, OneItemDrawDecidesForTheWholeBlock) {
     setStream("Item Chance", {77});
     b->GenerateItems();  // draws 77: no position asks
     EXPECT_EQ(b->placedItems.size(), 3u);
-    PowerUpManager::instance = nullptr;
+    powerUpsInstance.set(nullptr);
 }
 
 TEST_F(ContentsTest, SliceRemovalDrawsBelowItsMaximum) {

@@ -66,14 +66,9 @@ protected:
         sounds = GameObject::create("Sounds")->addComponent<SoundManager>();
         achievements = GameObject::create("Achievements")->addComponent<AchievementsManager>();
         powerUps = GameObject::create("PowerUps")->addComponent<PowerUpManager>();
-        PowerUpManager::instance = powerUps;
+        powerUpsInstance.set(powerUps);
     }
     void TearDown() override {
-        PlayerController::instance = nullptr;
-        PowerUpManager::instance = nullptr;
-        TutorialManager::instance = nullptr;
-        SoundManager::instance = nullptr;
-        AchievementsManager::instance = nullptr;
         world.reset();
         LevelTest::TearDown();
     }
@@ -108,7 +103,7 @@ protected:
         g->setLayer(kRunnerLayer);
         g->transform().setPosition(at);
         PlayerController* p = g->addComponent<PlayerController>();
-        PlayerController::instance = p;
+        playerInstance.set(p);
         return p;
     }
     static bool shown(const Coin* c) { return c->sprite && c->sprite->visible; }

@@ -7,13 +7,7 @@ using platform::GameObject;
 
 namespace {
 
-class LevelOrderTest : public LevelTest {
-protected:
-    void TearDown() override {
-        PlayerController::instance = nullptr;
-        LevelTest::TearDown();
-    }
-};
+class LevelOrderTest : public LevelTest {};
 
 // Two blocks due in one frame right after a zone change: the transition waits for the new
 // zone's bundle, the block after it for its template from that bundle. The transition still
@@ -47,7 +41,7 @@ TEST_F(LevelOrderTest, TheSunAfterTenTransitionsIsTheSunBefore) {
     sun->intensity = 0.9f;
     gm->sun = sun;
     GameObject* runner = GameObject::create("Runner");
-    PlayerController::instance = runner->addComponent<PlayerController>();
+    playerInstance.set(runner->addComponent<PlayerController>());
     platform::TemplateAsset* t = abm->Load_GameObject_FromBundle("Transition", "game");
     ASSERT_TRUE(t);
     for (int k = 0; k < 10; ++k)
@@ -72,7 +66,7 @@ TEST_F(LevelOrderTest, ATransitionRemovedInTheDarkGivesTheLightBack) {
     sun->intensity = 1;
     gm->sun = sun;
     GameObject* runner = GameObject::create("Runner");
-    PlayerController::instance = runner->addComponent<PlayerController>();
+    playerInstance.set(runner->addComponent<PlayerController>());
     GameObject* t = platform::Templates::instantiate(
         abm->Load_GameObject_FromBundle("Transition", "game"), {20, 0, 0}, {0, 0, 0});
     runner->transform().setPosition({16, 0, 0});

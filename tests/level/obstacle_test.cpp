@@ -38,14 +38,10 @@ protected:
         sounds = GameObject::create("Sounds")->addComponent<SoundManager>();
         GameObject* group = GameObject::create("Camera Group");
         group->setActive(false);
-        CameraGroupTrack::instance = group->addComponent<CameraGroupTrack>();
+        cameraGroupInstance.set(group->addComponent<CameraGroupTrack>());
         CameraGroupTrack::instance->currentRatio.obstacleSoundRange = 10;
     }
     void TearDown() override {
-        PlayerController::instance = nullptr;
-        CameraGroupTrack::instance = nullptr;
-        TutorialManager::instance = nullptr;
-        PowerUpManager::instance = nullptr;
         world.reset();
         LevelTest::TearDown();
     }
@@ -63,7 +59,7 @@ protected:
         g->transform().setPosition({x, 0, 0});
         g->addComponent<platform::BoxCollider2D>();
         PlayerController* p = g->addComponent<PlayerController>();
-        PlayerController::instance = p;
+        playerInstance.set(p);
         return p;
     }
     Mine* makeMine(float x) {
@@ -132,7 +128,7 @@ TEST_F(ObstacleTest, TheSolidPartStandsOnlyWhileNothingBreaksThrough) {
     Obstacle* o = g->addComponent<Obstacle>();
     o->solid = solid;
     PowerUpManager* pm = GameObject::create("Power-ups")->addComponent<PowerUpManager>();
-    PowerUpManager::instance = pm;
+    powerUpsInstance.set(pm);
     struct Case {
         const char* active;
         bool stands;
@@ -173,11 +169,11 @@ TEST_F(ObstacleTest, AMineBlowsWhenApproachedAndPushesByItsDirection) {
         float velocityH;  // after the first blast frame, from 20
     } cases[] = {{1, false, 13.5f}, {0, false, 26.5f}, {1, true, 20}};
     for (const Case& c : cases) {
-        PowerUpManager::instance = nullptr;
+        powerUpsInstance.set(nullptr);
         if (c.destroyer) {
             GameObject* g = GameObject::create("Power-ups");
             g->setActive(false);
-            PowerUpManager::instance = g->addComponent<PowerUpManager>();
+            powerUpsInstance.set(g->addComponent<PowerUpManager>());
             PowerUpManager::instance->activePowerUps.emplace_back("T Rex");
         }
         const int before = gm->stats.minesExploded;

@@ -204,7 +204,7 @@ TEST_F(FollowerTest, TheFirstStepOfARunPutsTheFollowerAtItsCapAroundTheTarget) {
         if (PowerUpManager::instance)
             GameObject::destroy(PowerUpManager::instance->gameObject());
         engine->frame();
-        PowerUpManager::instance = nullptr;
+        powerUpsInstance.set(nullptr);
     }
 }
 

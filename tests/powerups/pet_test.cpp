@@ -41,11 +41,7 @@ protected:
         t->transform().setLocalPosition({-1.5f, 2.5f, 0});
         runner->petTarget = t;
         achievements = GameObject::create("Achievements")->addComponent<AchievementsManager>();
-        AchievementsManager::instance = achievements;
-    }
-    void TearDown() override {
-        AchievementsManager::instance = nullptr;
-        SpecialZombieTest::TearDown();
+        achievementsInstance.set(achievements);
     }
     // Summoned as the runner summons a pet: named after its power-up, following his pet
     // point, in the run's list of pets.
