@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SingleInstance.h"
+#include "tests/support/ScopedInstance.h"
 
 using namespace platform;
 
@@ -315,4 +316,70 @@ TEST_F(EngineTest, TypedLookupFindsDerivedComponents) {
     GameObject* child = GameObject::create("Child", go);
     EXPECT_EQ(child->getComponentInParent<Pet>(), pet);
     EXPECT_EQ(go->getComponentInChildren<Journal>(), go->getComponent<Journal>());
+}
+
+namespace {
+struct Hazard : Component {
+    PLATFORM_COMPONENT(Hazard, Component)
+};
+struct Spikes : Hazard {
+    PLATFORM_COMPONENT(Spikes, Hazard)
+};
+struct Absent : Component {
+    PLATFORM_COMPONENT(Absent, Component)
+    static inline Ref<Absent> instance;
+};
+}  // namespace
+
+// One typed list of live components: derived types count, a disabled one leaves the list and
+// comes back at the end when enabled again, inactive objects and other types never show.
+TEST_F(EngineTest, LiveComponentsByTypeComeInTheOrderTheyCameAlive) {
+    auto* a = GameObject::create("A")->addComponent<Hazard>();
+    GameObject::create("Other")->addComponent<Journal>();
+    auto* b = GameObject::create("B")->addComponent<Spikes>();
+    auto* c = GameObject::create("C")->addComponent<Hazard>();
+    GameObject* sleeping = GameObject::create("Sleeping");
+    sleeping->setActive(false);
+    sleeping->addComponent<Hazard>();
+    EXPECT_EQ(engine->all<Hazard>(), (std::vector<Hazard*>{a, b, c}));
+    EXPECT_EQ(engine->all<Spikes>(), (std::vector<Spikes*>{b}));
+    a->setEnabled(false);
+    EXPECT_EQ(engine->all<Hazard>(), (std::vector<Hazard*>{b, c}));
+    a->setEnabled(true);
+    EXPECT_EQ(engine->all<Hazard>(), (std::vector<Hazard*>{b, c, a}));
+    GameObject::destroy(b->gameObject());
+    engine->frame();
+    EXPECT_EQ(engine->all<Hazard>(), (std::vector<Hazard*>{c, a}));
+}
+
+// A needed manager that is missing is told once, not every frame.
+TEST_F(EngineTest, AMissingManagerIsLoggedOnce) {
+    Log::setCapture(true);
+    Log::clearCaptured();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(requireInstance(Absent::instance, "Absent", "nothing happens"), nullptr);
+    auto* there = GameObject::create("There")->addComponent<Absent>();
+    Absent::instance = there;
+    EXPECT_EQ(requireInstance(Absent::instance, "Absent", "nothing happens"), there);
+    const std::string& lines = Log::captured();
+    const std::string line = "no Absent: nothing happens";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(line), lines.rfind(line)) << lines;
+    Log::setCapture(false);
+    Absent::instance.reset();
+}
+
+// A test's instance lasts for its scope; the reference before it comes back.
+TEST_F(EngineTest, AScopedInstanceRestoresTheOneBefore) {
+    auto* before = GameObject::create("Before")->addComponent<Manager>(InstancePolicy::Overwrite);
+    auto* during = GameObject::create("During")->addComponent<Manager>(InstancePolicy::KeepFirst);
+    Manager::instance = before;
+    {
+        ScopedInstance<Manager> scoped(during);
+        EXPECT_EQ(Manager::instance.get(), during);
+        scoped.set(nullptr);
+        EXPECT_FALSE(Manager::instance);
+    }
+    EXPECT_EQ(Manager::instance.get(), before);
+    Manager::instance.reset();
 }
