@@ -38,11 +38,9 @@ Routine DailyRewardManager::TakenGem() {
         // The allowance is used up: the gems still out there go.
         std::vector<Coin*> gems;
         if (Engine* e = Engine::current())
-            for (Scene* s : e->scenes().loadedScenes())
-                for (auto& root : s->roots())
-                    for (Coin* c : root->getComponentsInChildren<Coin>())
-                        if (c->gem)
-                            gems.push_back(c);
+            for (Coin* c : e->all<Coin>())
+                if (c->gem)
+                    gems.push_back(c);
         for (Coin* c : gems)
             GameObject::destroy(c->gameObject());
     }
