@@ -6,6 +6,7 @@
 #include "level/SpecialZombSpawn.h"
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
 
@@ -95,9 +96,21 @@ PlayerController* ZombieSpecial::runner() {
     return PlayerController::instance.get();
 }
 
+int ZombieSpecial::RunnerLayer() {
+    return Layers::nameToLayer("Player", kRunnerLayer);
+}
+
+int ZombieSpecial::BlockFloorLayer() {
+    return Layers::nameToLayer("Ground", kBlockFloorLayer);
+}
+
+int ZombieSpecial::OtherGroundLayer() {
+    return Layers::nameToLayer("Obstacle", kOtherGroundLayer);
+}
+
 PlayerController* ZombieSpecial::runnerOf(const Collider2D* other) {
     PlayerController* p = runner();
-    if (!other || !p || other->gameObject()->layer() != kRunnerLayer ||
+    if (!other || !p || other->gameObject()->layer() != RunnerLayer() ||
         other->gameObject() != p->gameObject())
         return nullptr;
     return p;
@@ -105,7 +118,7 @@ PlayerController* ZombieSpecial::runnerOf(const Collider2D* other) {
 
 bool ZombieSpecial::isGround(const Collider2D* other) {
     const int layer = other ? other->gameObject()->layer() : -1;
-    return layer == kBlockFloorLayer || layer == kOtherGroundLayer;
+    return layer == BlockFloorLayer() || layer == OtherGroundLayer();
 }
 
 void ZombieSpecial::Play(const std::string& clip, float volume) const {
