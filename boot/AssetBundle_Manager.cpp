@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/system/SystemInfo.h"
 #include "services/DataManager.h"
@@ -14,8 +15,9 @@ void AssetBundle_Manager::awake() {
 
 void AssetBundle_Manager::load(const nlohmann::json& data) {
     Component::load(data);
-    calculationPercent = data.value("calculationPercent", calculationPercent);
-    addPercent = data.value("addPercent", addPercent);
+    platform::Fields f(data);
+    f.get("calculationPercent", calculationPercent);
+    f.get("addPercent", addPercent);
 }
 
 float AssetBundle_Manager::GetPercent(float value) const {

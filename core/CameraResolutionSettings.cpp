@@ -1,5 +1,7 @@
 #include "core/CameraResolutionSettings.h"
 
+#include "platform/core/Fields.h"
+
 #include <nlohmann/json.hpp>
 
 #include "core/CameraGroupTrack.h"
@@ -30,14 +32,15 @@ void CameraResolutionSettings::Lerp(float ratio) {
 }
 
 void CameraResolutionSettings::load(const nlohmann::json& d) {
-    cameraSpeed = d.value("cameraSpeed", cameraSpeed);
-    cameraMarginY = d.value("cameraMarginY", cameraMarginY);
-    cameraMarginYHigh = d.value("cameraMarginYHigh", cameraMarginYHigh);
-    underCameraYRemoval = d.value("underCameraYRemoval", underCameraYRemoval);
-    upperCameraYRemoval = d.value("upperCameraYRemoval", upperCameraYRemoval);
-    pushMultiplier = d.value("pushMultiplier", pushMultiplier);
-    obstacleSoundRange = d.value("obstacleSoundRange", obstacleSoundRange);
-    extraCameraRotation = d.value("extraCameraRotation", extraCameraRotation);
+    platform::Fields f(d);
+    f.get("cameraSpeed", cameraSpeed);
+    f.get("cameraMarginY", cameraMarginY);
+    f.get("cameraMarginYHigh", cameraMarginYHigh);
+    f.get("underCameraYRemoval", underCameraYRemoval);
+    f.get("upperCameraYRemoval", upperCameraYRemoval);
+    f.get("pushMultiplier", pushMultiplier);
+    f.get("obstacleSoundRange", obstacleSoundRange);
+    f.get("extraCameraRotation", extraCameraRotation);
 }
 
 }  // namespace tobrin

@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "haptics/VestSensations.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider2D.h"
 #include "player/TobrinFollower.h"
@@ -19,8 +20,9 @@ void DeadZone::awake() {
 
 void DeadZone::load(const nlohmann::json& data) {
     Component::load(data);
-    limitY = data.value("limitY", limitY);
-    dontKill = data.value("dontKill", dontKill);
+    platform::Fields f(data);
+    f.get("limitY", limitY);
+    f.get("dontKill", dontKill);
 }
 
 void DeadZone::update() {

@@ -1,5 +1,6 @@
 // GameManager: the speed model, distance and meters, zone changes and the run's counters.
 #include "core/GameManager.h"
+#include "platform/core/Layers.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -176,7 +177,7 @@ Routine GameManager::PerfectAnim(float delay) {
     if (start && end && image) {
         coin = Templates::instantiate(image, {0, 0, 0}, {0, 0, 0}, end);
         if (GameObject* c = coin.get()) {
-            c->setLayer(kUiLayer);
+            c->setLayer(Layers::nameToLayer("UI", kUiLayer));
             c->transform().setLocalScale({0.5f, 0.5f, 1});
             const Rect a = start->getComponent<UiRect>()->rect();
             const Rect b = end->getComponent<UiRect>()->rect();

@@ -8,6 +8,7 @@
 #include "level/BlockManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "player/InputFrame_Manager.h"
@@ -35,8 +36,9 @@ void GameManager::awake() {
 
 void GameManager::load(const nlohmann::json& d) {
     Component::load(d);
-    auto num = [&d](const char* key, float& field) { field = d.value(key, field); };
-    auto flag = [&d](const char* key, bool& field) { field = d.value(key, field); };
+    platform::Fields f(d);
+    auto num = [&f](const char* key, float& field) { f.get(key, field); };
+    auto flag = [&f](const char* key, bool& field) { f.get(key, field); };
     flag("enableWeeklyRun", enableWeeklyRun);
     flag("enableReviveTimer", enableReviveTimer);
     flag("showBlockHistorial", showBlockHistorial);
@@ -60,8 +62,15 @@ void GameManager::load(const nlohmann::json& d) {
     num("gemSpawnMargin", gemSpawnMargin);
     num("minBlockRemoveDistance", minBlockRemoveDistance);
     num("minZombieSpawnDistance", minZombieSpawnDistance);
-    if (d.contains("enemyLayer"))
-        enemyLayer = LayerMask::fromJson(d["enemyLayer"], enemyLayer);
+    if (f.has("enemyLayer"))
+        enemyLayer = LayerMask::fromJson(f.raw("enemyLayer"), enemyLayer);
+    f.get("playerPrefab", playerPrefabName_);
+    f.get("hordePrefab", hordePrefabName_);
+    f.get("blockManager", blockManagerName_);
+    // The scene's objects are found once the whole scene exists.
+    for (const char* key : {"cameraGroup", "camShake", "cameraAnim", "sun", "deadZone",
+                            "deadZonePoint", "startCameraGroupPos"})
+        f.markRead(key);
     pending_ = d;
 }
 

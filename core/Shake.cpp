@@ -4,6 +4,7 @@
 
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Display.h"
 
 namespace tobrin {
@@ -24,8 +25,9 @@ Vec3 insideUnitCircle() {
 
 void Shake::load(const nlohmann::json& data) {
     Component::load(data);
-    shakeDuration = data.value("shakeDuration", shakeDuration);
-    shakeAmount = data.value("shakeAmount", shakeAmount);
+    platform::Fields f(data);
+    f.get("shakeDuration", shakeDuration);
+    f.get("shakeAmount", shakeAmount);
 }
 
 Vec3 Shake::GetCameraValues(bool inGame) {

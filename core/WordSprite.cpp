@@ -8,6 +8,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextRenderer.h"
@@ -34,9 +35,10 @@ GameObject* WordSprite::Show(const std::string& name, Vec3 at, GameObject* paren
 
 void WordSprite::load(const nlohmann::json& d) {
     Component::load(d);
-    lifetime = d.value("lifetime", lifetime);
-    rise = d.value("rise", rise);
-    pop = d.value("pop", pop);
+    platform::Fields f(d);
+    f.get("lifetime", lifetime);
+    f.get("rise", rise);
+    f.get("pop", pop);
 }
 
 void WordSprite::start() {

@@ -203,7 +203,7 @@ void BatZombie::OnContact(Collider2D* other) {
     if (isGround(other)) {
         SetTrigger("Ground");
         Play(hitGround);
-        if (other->gameObject()->layer() == kBlockFloorLayer) {
+        if (other->gameObject()->layer() == BlockFloorLayer()) {
             ground = true;
             Simulate(false);
             RemoveColls();

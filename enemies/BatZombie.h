@@ -29,7 +29,7 @@ public:
     float killImpulse = 10;
     platform::Ref<platform::GameObject> hitBoxPoint;
     platform::Vec2 hitBoxSize{1.2f, 2.4f};
-    platform::LayerMask playerLayer = platform::LayerMask::of({kRunnerLayer});
+    platform::LayerMask playerLayer = platform::LayerMask::of({RunnerLayer()});
     float playerSlowdown = 6;
 
     int hits = 0;  // attacks that reached the runner

@@ -168,7 +168,7 @@ void BombZombie::OnContact(Collider2D* other) {
     Play(hitGround);
     if (!dead)
         CallDetonation();
-    if (other->gameObject()->layer() == kBlockFloorLayer) {
+    if (other->gameObject()->layer() == BlockFloorLayer()) {
         ground = true;
         Simulate(false);
         RemoveColls();

@@ -25,8 +25,8 @@ public:
     platform::Ref<platform::GameObject> body;
     std::string coinPrefab = "Coin";  // template of the "scene" bundle
     platform::LayerMask groundLayer =
-        platform::LayerMask::of({kBlockFloorLayer, kOtherGroundLayer});
-    platform::LayerMask playerLayer = platform::LayerMask::of({kRunnerLayer});
+        platform::LayerMask::of({BlockFloorLayer(), OtherGroundLayer()});
+    platform::LayerMask playerLayer = platform::LayerMask::of({RunnerLayer()});
     float killImpulse = 10;
     float explosionRange = 2;
     float fallSpeed = 5;

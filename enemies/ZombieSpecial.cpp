@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
 
@@ -101,9 +102,21 @@ PlayerController* ZombieSpecial::runner() {
     return PlayerController::instance.get();
 }
 
+int ZombieSpecial::RunnerLayer() {
+    return Layers::nameToLayer("Player", kRunnerLayer);
+}
+
+int ZombieSpecial::BlockFloorLayer() {
+    return Layers::nameToLayer("Ground", kBlockFloorLayer);
+}
+
+int ZombieSpecial::OtherGroundLayer() {
+    return Layers::nameToLayer("Obstacle", kOtherGroundLayer);
+}
+
 PlayerController* ZombieSpecial::runnerOf(const Collider2D* other) {
     PlayerController* p = runner();
-    if (!other || !p || other->gameObject()->layer() != kRunnerLayer ||
+    if (!other || !p || other->gameObject()->layer() != RunnerLayer() ||
         other->gameObject() != p->gameObject())
         return nullptr;
     return p;
@@ -111,7 +124,7 @@ PlayerController* ZombieSpecial::runnerOf(const Collider2D* other) {
 
 bool ZombieSpecial::isGround(const Collider2D* other) {
     const int layer = other ? other->gameObject()->layer() : -1;
-    return layer == kBlockFloorLayer || layer == kOtherGroundLayer;
+    return layer == BlockFloorLayer() || layer == OtherGroundLayer();
 }
 
 void ZombieSpecial::Play(const std::string& clip, float volume) const {

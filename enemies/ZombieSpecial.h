@@ -67,9 +67,13 @@ public:
     static void registerType();
 
     static constexpr float kBounceAngle = 45;  // degrees from its up direction
+    // The layers by their names in the project's table; the numbers serve where it is absent.
     static constexpr int kRunnerLayer = 8;
     static constexpr int kBlockFloorLayer = 10;
     static constexpr int kOtherGroundLayer = 11;
+    static int RunnerLayer();
+    static int BlockFloorLayer();
+    static int OtherGroundLayer();
     static constexpr float kDeadVolume = 0.6f;
     static constexpr float kPitchMargin = 0.1f;
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 
@@ -15,7 +16,8 @@ void AutoDestroy::registerType() {
 
 void AutoDestroy::load(const nlohmann::json& d) {
     Component::load(d);
-    destroyDelay = d.value("destroyDelay", destroyDelay);
+    platform::Fields f(d);
+    f.get("destroyDelay", destroyDelay);
 }
 
 void AutoDestroy::onEnable() {

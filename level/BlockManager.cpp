@@ -18,6 +18,7 @@
 #include "level/WeeklySeedSetting.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/io/Bundle.h"
@@ -64,15 +65,17 @@ void BlockManager::registerType() {
 
 void BlockManager::load(const nlohmann::json& d) {
     Component::load(d);
-    initialBlocks = d.value("initialBlocks", initialBlocks);
-    zoneLength = d.value("zoneLength", zoneLength);
-    zoneDurationByBlocks = d.value("zoneDurationByBlocks", zoneDurationByBlocks);
-    destroyMarginOffset_ = d.value("destroyMarginOffset", destroyMarginOffset_);
-    if (d.contains("startZone") && !Config::ParseZone(d.value("startZone", ""), startZone))
-        Log::error("BlockManager: unknown start zone " + d["startZone"].dump());
-    if (d.contains("blockLevels") && d["blockLevels"].is_array()) {
+    platform::Fields f(d);
+    f.get("initialBlocks", initialBlocks);
+    f.get("zoneLength", zoneLength);
+    f.get("zoneDurationByBlocks", zoneDurationByBlocks);
+    f.get("destroyMarginOffset", destroyMarginOffset_);
+    if (f.has("startZone") && !Config::ParseZone(d.value("startZone", ""), startZone))
+        Log::error("BlockManager: unknown start zone " + f.raw("startZone").dump());
+    f.markRead("startZone");
+    if (const nlohmann::json& levels = f.raw("blockLevels"); levels.is_array()) {
         blockLevels.clear();
-        for (const auto& entry : d["blockLevels"]) {
+        for (const auto& entry : levels) {
             BlockLevel level;
             const std::string name = entry.value("zone", "");
             if (!Config::ParseZone(name, level.zone)) {
@@ -103,12 +106,11 @@ void BlockManager::load(const nlohmann::json& d) {
             blockLevels.push_back(level);
         }
     }
-    if (d.contains("blockHistorialPrefab"))
-        blockHistorialPrefab = d["blockHistorialPrefab"];
-    if (d.contains("longJumpBlocks"))
-        longJumpBlocks = d["longJumpBlocks"].get<std::vector<std::string>>();
-    if (d.contains("standInFigures") && d["standInFigures"].is_object())
-        for (const auto& [kind, figure] : d["standInFigures"].items())
+    if (f.has("blockHistorialPrefab"))
+        blockHistorialPrefab = f.raw("blockHistorialPrefab");
+    f.get("longJumpBlocks", longJumpBlocks);
+    if (const nlohmann::json& figures = f.raw("standInFigures"); figures.is_object())
+        for (const auto& [kind, figure] : figures.items())
             standInFigures[kind] = figure;
 }
 

@@ -30,13 +30,11 @@ bool poisonEffectsOn() {
 }  // namespace
 
 int BlockSlice::GroundLayer() {
-    const int named = Layers::nameToLayer("Ground");
-    return named >= 0 ? named : kDefaultGroundLayer;
+    return Layers::nameToLayer("Ground", kDefaultGroundLayer);
 }
 
 int BlockSlice::RemovedFloorLayer() {
-    const int named = Layers::nameToLayer("RemovedFloor");
-    return named >= 0 ? named : kDefaultRemovedFloorLayer;
+    return Layers::nameToLayer("RemovedFloor", kDefaultRemovedFloorLayer);
 }
 
 void BlockSlice::EnsureRemovedFloorLayer() {

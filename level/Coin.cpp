@@ -11,6 +11,7 @@
 #include "level/CoinContainer.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/render/Animator.h"
 #include "player/PlayerController.h"
@@ -48,11 +49,15 @@ void Coin::registerType() {
 
 void Coin::load(const nlohmann::json& d) {
     Component::load(d);
-    value = d.value("value", value);
-    gem = d.value("gem", gem);
-    playerRange = d.value("playerRange", playerRange);
-    speedToPlayer = d.value("speedToPlayer", speedToPlayer);
-    spinSpeed = d.value("spinSpeed", spinSpeed);
+    platform::Fields f(d);
+    f.get("value", value);
+    f.get("gem", gem);
+    f.get("playerRange", playerRange);
+    f.get("speedToPlayer", speedToPlayer);
+    f.get("spinSpeed", spinSpeed);
+    // The looks and effects are found in awake, once the whole tree exists.
+    for (const char* key : {"sprite", "gemSprite", "coinEffect", "gemEffect"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "core/WordSprite.h"
 #include "economy/AchievementsManager.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
@@ -19,8 +20,9 @@ void CoinContainer::registerType() {
 
 void CoinContainer::load(const nlohmann::json& d) {
     Component::load(d);
-    soundVolume = d.value("soundVolume", soundVolume);
-    perfectSound = d.value("perfectSound", perfectSound);
+    platform::Fields f(d);
+    f.get("soundVolume", soundVolume);
+    f.get("perfectSound", perfectSound);
 }
 
 void CoinContainer::awake() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 
@@ -11,6 +12,7 @@ using namespace platform;
 
 namespace {
 
+// Where the project's layer table is absent (tests that never load it).
 constexpr int kBlockFloorLayer = 10;
 constexpr int kObstacleLayer = 11;
 constexpr int kPlatformLayer = 14;
@@ -22,7 +24,9 @@ void CoinPhysics::registerType() {
 }
 
 bool CoinPhysics::IsGround(int layer) {
-    return layer == kBlockFloorLayer || layer == kObstacleLayer || layer == kPlatformLayer;
+    return layer == Layers::nameToLayer("Ground", kBlockFloorLayer) ||
+           layer == Layers::nameToLayer("Obstacle", kObstacleLayer) ||
+           layer == Layers::nameToLayer("Platform", kPlatformLayer);
 }
 
 void CoinPhysics::awake() {

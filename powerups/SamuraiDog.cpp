@@ -5,6 +5,7 @@
 #include "economy/AchievementsManager.h"
 #include "enemies/EnemyHit.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
@@ -62,7 +63,8 @@ void SamuraiDog::Update_Follower() {
     const Vec3 from =
         enemyDetectPivot ? enemyDetectPivot->transform().position() : transform().position();
     const RaycastHit2D ray = Physics2D::raycast({from.x, from.y}, {1, 0}, detectRange, enemyLayer);
-    if (!ray || ray.collider->gameObject()->layer() != kEnemyLayer || pushing)
+    if (!ray || ray.collider->gameObject()->layer() != Layers::nameToLayer("Enemy", kEnemyLayer) ||
+        pushing)
         return;
     if (!(inRange || forward))
         return;

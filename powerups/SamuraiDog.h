@@ -46,7 +46,7 @@ public:
 
     static void registerType();
 
-    static constexpr int kEnemyLayer = 9;
+    static constexpr int kEnemyLayer = 9;  // where the layer table does not name "Enemy"
     static constexpr float kSlashPitchMargin = 0.1f;
 
 private:

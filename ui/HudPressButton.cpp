@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace tobrin {
@@ -39,8 +40,9 @@ void HudPressButton::send(const std::string& message) {
 
 void HudPressButton::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    downMessage = data.value("downMessage", downMessage);
-    upMessage = data.value("upMessage", upMessage);
+    platform::Fields f(data);
+    f.get("downMessage", downMessage);
+    f.get("upMessage", upMessage);
 }
 
 }  // namespace tobrin

@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace platform {
@@ -43,6 +44,7 @@ void Component::setEnabled(bool enabled) {
 }
 
 void Component::load(const nlohmann::json& data) {
+    FieldsRecord::noteRead(data, "enabled");
     if (data.contains("enabled"))
         enabled_ = data["enabled"].get<bool>();
 }

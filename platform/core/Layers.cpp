@@ -106,6 +106,11 @@ int Layers::nameToLayer(std::string_view name) {
     return -1;
 }
 
+int Layers::nameToLayer(std::string_view name, int fallback) {
+    const int named = nameToLayer(name);
+    return named >= 0 ? named : fallback;
+}
+
 bool Layers::collides(int a, int b) {
     return inRange(a) && inRange(b) && ((table().matrix[a] >> b) & 1u) != 0;
 }

@@ -37,6 +37,9 @@ public:
     static void setName(int layer, std::string name);
     // The layer of that name, or -1.
     static int nameToLayer(std::string_view name);
+    // The layer of that name, or `fallback` where the table does not name it (a test that never
+    // loads the project's table).
+    static int nameToLayer(std::string_view name, int fallback);
 
     static bool collides(int a, int b);
     static void setCollision(int a, int b, bool collide);

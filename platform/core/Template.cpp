@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace platform {
@@ -17,7 +18,50 @@ std::map<std::string, Registered>& factories() {
     return f;
 }
 
-GameObject* build(const nlohmann::json& t, GameObject* parent) {
+// The line for a key a component's reader left alone. Only components that read through
+// `Fields` are judged: a reader of its own does not say what it read.
+std::vector<std::string> unreadLines(const std::string& templateName, const std::string& type,
+                                     const FieldsRecord& record) {
+    std::vector<std::string> lines;
+    if (!record.used())
+        return lines;
+    for (const std::string& key : record.unread())
+        lines.push_back("template " + templateName + ": " + type + " does not read \"" + key +
+                        "\"");
+    return lines;
+}
+
+void reportUnread(const std::string& templateName, const std::string& type,
+                  const FieldsRecord& record) {
+    for (const std::string& line : unreadLines(templateName, type, record))
+        Log::warning(line);
+}
+
+void collectUnread(const nlohmann::json& t, const std::string& templateName,
+                   std::vector<std::string>& out) {
+    if (!t.is_object())
+        return;
+    if (t.contains("components") && t["components"].is_array()) {
+        for (const auto& cd : t["components"]) {
+            const std::string type = cd.value("type", std::string());
+            std::unique_ptr<Component> c = ComponentRegistry::create(type);
+            if (!c) {
+                out.push_back("template " + templateName + ": unknown component type \"" + type +
+                              "\"");
+                continue;
+            }
+            FieldsRecord record(cd);
+            c->load(cd);
+            for (std::string& line : unreadLines(templateName, type, record))
+                out.push_back(std::move(line));
+        }
+    }
+    if (t.contains("children") && t["children"].is_array())
+        for (const auto& child : t["children"])
+            collectUnread(child, templateName, out);
+}
+
+GameObject* build(const nlohmann::json& t, GameObject* parent, const std::string& templateName) {
     GameObject* go = GameObject::create(t.value("name", std::string("Object")), parent);
     if (t.contains("tag"))
         go->setTag(t["tag"].get<std::string>());
@@ -36,13 +80,17 @@ GameObject* build(const nlohmann::json& t, GameObject* parent) {
                              "\"");
                 continue;
             }
-            c->load(cd);
+            {
+                FieldsRecord record(cd);
+                c->load(cd);
+                reportUnread(templateName, type, record);
+            }
             go->addComponent(std::move(c));
         }
     }
     if (t.contains("children"))
         for (const auto& child : t["children"])
-            build(child, go);
+            build(child, go, templateName);
     // Deactivate last so that children inherit the state.
     if (t.contains("active") && !t["active"].get<bool>())
         go->setActive(false);
@@ -78,7 +126,7 @@ GameObject* Templates::instantiate(const nlohmann::json& data, GameObject* paren
     }
     try {
         Engine::CreationBatch batch(*Engine::current());
-        return build(data, parent);
+        return build(data, parent, data.value("name", std::string("Object")));
     } catch (const nlohmann::json::exception& e) {
         Log::error(std::string("instantiate: malformed template: ") + e.what());
         return nullptr;
@@ -93,7 +141,7 @@ GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Ve
     }
     try {
         Engine::CreationBatch batch(*Engine::current());
-        GameObject* go = build(data, parent);
+        GameObject* go = build(data, parent, data.value("name", std::string("Object")));
         go->transform().setPosition(position);
         go->transform().setEulerAngles(rotation);
         return go;
@@ -114,6 +162,7 @@ GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Ve
 
 GameObject* Templates::findReference(const nlohmann::json& data, const char* key, GameObject* near,
                                      const char* owner) {
+    FieldsRecord::noteRead(data, key);
     if (!data.is_object() || !data.contains(key) || !data[key].is_string())
         return nullptr;
     const std::string path = data[key].get<std::string>();
@@ -123,6 +172,17 @@ GameObject* Templates::findReference(const nlohmann::json& data, const char* key
     if (!g)
         Log::warning(std::string(owner) + ": no object \"" + path + "\" for " + key);
     return g;
+}
+
+std::vector<std::string> Templates::unreadFields(const nlohmann::json& data) {
+    std::vector<std::string> lines;
+    try {
+        collectUnread(data, data.is_object() ? data.value("name", std::string("Object")) : "",
+                      lines);
+    } catch (const nlohmann::json::exception& e) {
+        lines.push_back(std::string("malformed template: ") + e.what());
+    }
+    return lines;
 }
 
 Vec3 Templates::readVec3(const nlohmann::json& v, Vec3 fallback) {

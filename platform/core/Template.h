@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,10 @@ public:
     // from a scene root. Logs a warning naming `owner` when the name finds nothing.
     static GameObject* findReference(const nlohmann::json& data, const char* key, GameObject* near,
                                      const char* owner);
+    // Loads every component of the template (and its children) the way instantiate does,
+    // without making objects, and returns the warnings instantiate would log for it: a key no
+    // component read, an unknown component type. Content checks run every bundle through it.
+    static std::vector<std::string> unreadFields(const nlohmann::json& data);
     static Vec3 readVec3(const nlohmann::json& v, Vec3 fallback);
     static Color readColor(const nlohmann::json& v, Color fallback);
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/ui/CanvasGroup.h"
@@ -36,6 +37,9 @@ void UiSelectable::pointerUp(Vec2, bool) {
 
 void UiSelectable::load(const nlohmann::json& data) {
     Component::load(data);
+    // A base of components that may read through Fields: its keys count as read for them.
+    for (const char* key : {"interactable", "normalColor", "pressedColor", "disabledColor"})
+        FieldsRecord::noteRead(data, key);
     interactable = data.value("interactable", interactable);
     normalColor = Templates::readColor(data.value("normalColor", nlohmann::json()), normalColor);
     pressedColor = Templates::readColor(data.value("pressedColor", nlohmann::json()), pressedColor);

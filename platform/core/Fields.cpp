@@ -1,0 +1,112 @@
+#include "platform/core/Fields.h"
+
+#include "platform/core/Template.h"
+
+namespace platform {
+namespace {
+
+FieldsRecord*& currentRecord() {
+    static FieldsRecord* r = nullptr;
+    return r;
+}
+
+const nlohmann::json& nullJson() {
+    static const nlohmann::json n;
+    return n;
+}
+
+}  // namespace
+
+Fields::Fields(const nlohmann::json& data) : data_(data) {
+    FieldsRecord::noteUse(data_);
+}
+
+bool Fields::has(const char* key) const {
+    return data_.is_object() && data_.contains(key);
+}
+
+const nlohmann::json& Fields::raw(const char* key) {
+    markRead(key);
+    if (!data_.is_object())
+        return nullJson();
+    auto it = data_.find(key);
+    return it == data_.end() ? nullJson() : *it;
+}
+
+void Fields::markRead(const char* key) {
+    FieldsRecord::noteRead(data_, key);
+}
+
+void Fields::get(const char* key, float& out) {
+    const nlohmann::json& v = raw(key);
+    if (v.is_number())
+        out = v.get<float>();
+}
+
+void Fields::get(const char* key, int& out) {
+    const nlohmann::json& v = raw(key);
+    if (v.is_number())
+        out = v.get<int>();
+}
+
+void Fields::get(const char* key, bool& out) {
+    const nlohmann::json& v = raw(key);
+    if (v.is_boolean())
+        out = v.get<bool>();
+}
+
+void Fields::get(const char* key, std::string& out) {
+    const nlohmann::json& v = raw(key);
+    if (v.is_string())
+        out = v.get<std::string>();
+}
+
+void Fields::get(const char* key, std::vector<std::string>& out) {
+    const nlohmann::json& v = raw(key);
+    if (!v.is_array())
+        return;
+    out.clear();
+    for (const auto& e : v)
+        if (e.is_string())
+            out.push_back(e.get<std::string>());
+}
+
+void Fields::getVec3(const char* key, Vec3& out) {
+    out = Templates::readVec3(raw(key), out);
+}
+
+void Fields::getColor(const char* key, Color& out) {
+    out = Templates::readColor(raw(key), out);
+}
+
+FieldsRecord::FieldsRecord(const nlohmann::json& data) : data_(data), previous_(currentRecord()) {
+    currentRecord() = this;
+}
+
+FieldsRecord::~FieldsRecord() {
+    currentRecord() = previous_;
+}
+
+std::vector<std::string> FieldsRecord::unread() const {
+    std::vector<std::string> keys;
+    if (!data_.is_object())
+        return keys;
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        if (it.key() != "type" && !read_.count(it.key()))
+            keys.push_back(it.key());
+    return keys;
+}
+
+void FieldsRecord::noteRead(const nlohmann::json& data, const char* key) {
+    FieldsRecord* r = currentRecord();
+    if (r && &r->data_ == &data)
+        r->read_.insert(key);
+}
+
+void FieldsRecord::noteUse(const nlohmann::json& data) {
+    FieldsRecord* r = currentRecord();
+    if (r && &r->data_ == &data)
+        r->used_ = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Math.h"
+
+namespace platform {
+
+// The one reader of a component's authored fields: each getter takes the key when it is present
+// with a readable type and keeps the default otherwise, and remembers the key as read. While
+// `Templates` loads a component, every key read through a `Fields` over that component's data
+// is recorded, so the keys nobody read can be reported (content that is silently ignored is a
+// fault nobody sees).
+class Fields {
+public:
+    explicit Fields(const nlohmann::json& data);
+
+    bool has(const char* key) const;
+    void get(const char* key, float& out);
+    void get(const char* key, int& out);
+    void get(const char* key, bool& out);
+    void get(const char* key, std::string& out);
+    void get(const char* key, std::vector<std::string>& out);
+    void getVec3(const char* key, Vec3& out);
+    void getColor(const char* key, Color& out);
+    // The raw value under `key` (null when absent), for readers of their own; marks it read.
+    const nlohmann::json& raw(const char* key);
+    // Marks keys read that are handled elsewhere (a reference resolved later, say).
+    void markRead(const char* key);
+
+    const nlohmann::json& data() const { return data_; }
+
+private:
+    const nlohmann::json& data_;
+};
+
+// Collects the keys read from one component's data while it loads. Templates opens one per
+// component; readers over other data are not recorded.
+class FieldsRecord {
+public:
+    explicit FieldsRecord(const nlohmann::json& data);
+    ~FieldsRecord();
+    FieldsRecord(const FieldsRecord&) = delete;
+    FieldsRecord& operator=(const FieldsRecord&) = delete;
+
+    // Whether the component read its data through `Fields` at all (a component still on a
+    // reader of its own is not judged).
+    bool used() const { return used_; }
+    // Keys of the data that were not read, in the data's order.
+    std::vector<std::string> unread() const;
+
+    // Called by Fields: records `key` when `data` is the data being loaded.
+    static void noteRead(const nlohmann::json& data, const char* key);
+    static void noteUse(const nlohmann::json& data);
+
+private:
+    const nlohmann::json& data_;
+    FieldsRecord* previous_ = nullptr;
+    bool used_ = false;
+    std::set<std::string> read_;
+};
+
+}  // namespace platform
