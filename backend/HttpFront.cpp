@@ -26,6 +26,22 @@ int64_t nowMs() {
         .count();
 }
 
+// The numeric address of a socket's end as text, and its port; empty for other families.
+std::string addressText(const sockaddr_storage& addr, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    port = 0;
+    if (addr.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
+        ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+        port = ntohs(a->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+        port = ntohs(a->sin6_port);
+    }
+    return text;
+}
+
 constexpr int64_t drainMs = 2000;
 constexpr size_t maxDrainBytes = 64u << 20;
 
@@ -111,17 +127,7 @@ public:
         port = 0;
         if (::getsockname(c_.fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (addr.ss_family == AF_INET) {
-            auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-            ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-            port = ntohs(a->sin_port);
-        } else if (addr.ss_family == AF_INET6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-            ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-            port = ntohs(a->sin6_port);
-        }
-        ip = text;
+        ip = addressText(addr, port);
     }
     socket_t socket() const override { return c_.fd; }
 
@@ -250,19 +256,10 @@ HttpFront::Seat HttpFront::seatFor(const std::string& address) {
 bool HttpFront::process_and_close_socket(socket_t sock) {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
-    char text[INET6_ADDRSTRLEN] = {};
     int port = 0;
-    if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        if (addr.ss_family == AF_INET) {
-            auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-            ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-            port = ntohs(a->sin_port);
-        } else if (addr.ss_family == AF_INET6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-            ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-            port = ntohs(a->sin6_port);
-        }
-    }
+    std::string text;
+    if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        text = addressText(addr, port);
     Seat seat = seatFor(text);
     if (!seat) {
         // Over the limit: refused at once, so one address cannot take every place.
