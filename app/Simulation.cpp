@@ -351,6 +351,8 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         frameMs.empty() ? 0.0 : sum / static_cast<double>(frameMs.size());
     result.timing["frameMsP50"] = percentile(frameMs, 0.5);
     result.timing["frameMsP99"] = percentile(frameMs, 0.99);
+    // Engine frames stepped, after the run's end too: one per loop, never more than asked.
+    result.timing["framesRun"] = frames;
     result.recording.seed = result.deterministic["seed"].get<int32_t>();
     result.recording.weekly = opt.weekly;
     result.recording.contentVersion = InputRecording::currentContentVersion();

@@ -280,3 +280,36 @@ TEST(SimulationOptions, RefusesBadCombinations) {
     EXPECT_EQ(ok->seed, -5);
     EXPECT_TRUE(ok->weekly && ok->untilDeath && ok->bot);
 }
+
+// Frames asked for against frames stepped and reported, with the runner alive at the limit and
+// after he died (seed 5 without input falls in its first minute): one engine frame per loop.
+TEST_F(SimulationTest, FramesRunAreTheFramesAskedFor) {
+    struct Case {
+        const char* args;
+        uint64_t run;       // frames stepped; 0: as many as the report's frames
+        const char* ended;  // nullptr: any end but the frame limit
+    };
+    const Case cases[] = {
+        {"--seed 5 --frames 1", 1, "frame limit"},
+        {"--seed 77 --bot --frames 700", 700, "frame limit"},
+        {"--seed 5 --frames 1500", 1500, nullptr},
+        {"--seed 5 --frames 1501", 1501, nullptr},
+        {"--seed 5 --frames 1500 --until-death", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path out = dir / "r.json";
+        ASSERT_EQ(tobrin(std::string("sim ") + c.args + " --report " + out.string()), 0);
+        const auto r = report(out);
+        const uint64_t reported = r["deterministic"]["frames"].get<uint64_t>();
+        const uint64_t run = r["timing"]["framesRun"].get<uint64_t>();
+        if (c.ended) {
+            EXPECT_EQ(r["deterministic"]["ended"], c.ended);
+            EXPECT_EQ(reported, c.run);
+        } else {
+            EXPECT_NE(r["deterministic"]["ended"], "frame limit");
+            EXPECT_LT(reported, 1500u);  // the frame he died in
+        }
+        EXPECT_EQ(run, c.run ? c.run : reported);
+    }
+}
