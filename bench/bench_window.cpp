@@ -1,7 +1,10 @@
 // The windowed frame at 1280 x 720, played by the bot at 1,000 m: the process's own CPU time
 // per frame (the X server's is another process's and not counted) split into the game's code
-// and the drawing phase (the window's render: the world, the canvases, presenting). Needs a
-// display: xvfb-run -s "-screen 0 1280x720x24" build/bin/tobrin_bench_window
+// and the drawing. The game runs on the main thread; drawing is the main thread's time in the
+// window's render (the world, the canvases, presenting) and every other thread's time (a
+// software OpenGL driver rasterises on threads of its own). Needs a display:
+//     xvfb-run -a -s "-screen 0 1280x720x24" build/bin/tobrin_bench_window
+// SDL_RENDER_DRIVER=software measures SDL's own software renderer instead.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -17,16 +20,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Registered just before and just after the window: its render() marks the drawing's edges.
 struct Mark final : EngineSystem {
     void render() override {
-        cpu = processCpuSeconds();
+        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         wall = Clock::now();
     }
     double cpu = 0;
@@ -58,28 +61,42 @@ void BM_WindowFrame(benchmark::State& state) {
     game.drawing(true, &before, &after);
     for (int i = 0; i < kWarmUpFrames; ++i)
         game.frame();
-    double frameCpu = 0, drawCpu = 0, frameWall = 0, drawWall = 0;
+    game.engine().setProfiling(true);
+    double processCpu = 0, mainCpu = 0, mainDrawCpu = 0, frameWall = 0, drawWall = 0;
     for (auto _ : state) {
-        const double c0 = processCpuSeconds();
+        const double p0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double m0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const Clock::time_point w0 = Clock::now();
         game.frame();
-        frameCpu += processCpuSeconds() - c0;
+        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - m0;
+        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
         frameWall += std::chrono::duration<double>(Clock::now() - w0).count();
-        drawCpu += after.cpu - before.cpu;
+        mainDrawCpu += after.cpu - before.cpu;
         drawWall += std::chrono::duration<double>(after.wall - before.wall).count();
     }
     if (!game.running()) {
         state.SkipWithError("the run ended while frames were timed");
         return;
     }
+    const Engine::PhaseTimes t = game.engine().phaseTimes();
+    game.engine().setProfiling(false);
     const double n = static_cast<double>(state.iterations()) / 1e6;  // to microseconds
     state.counters["seed"] = seed;
-    state.counters["frame_cpu_us"] = frameCpu / n;
-    state.counters["game_cpu_us"] = (frameCpu - drawCpu) / n;
+    const double gameCpu = mainCpu - mainDrawCpu, drawCpu = processCpu - gameCpu;
+    state.counters["frame_cpu_us"] = processCpu / n;
+    state.counters["game_cpu_us"] = gameCpu / n;
     state.counters["draw_cpu_us"] = drawCpu / n;
-    state.counters["draw_share"] = frameCpu > 0 ? drawCpu / frameCpu : 0;
+    state.counters["draw_main_thread_cpu_us"] = mainDrawCpu / n;
+    state.counters["draw_other_threads_cpu_us"] = (processCpu - mainCpu) / n;
+    state.counters["draw_share"] = processCpu > 0 ? drawCpu / processCpu : 0;
     state.counters["frame_wall_us"] = frameWall / n;
     state.counters["draw_wall_us"] = drawWall / n;
+    // The drawing phase holds the other systems' render too (the interface's), counted above
+    // as the game's.
+    state.counters["render_phase_wall_us"] = t.render / n;
+    state.counters["other_phases_wall_us"] = (t.beginFrame + t.starts + t.fixedSteps + t.updates +
+                                              t.lateUpdates + t.routines + t.endOfFrame) /
+                                             n;
     SDL_RendererInfo info{};
     SDL_Window* window = SDL_GetWindowFromID(1);
     SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
