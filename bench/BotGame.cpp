@@ -101,9 +101,8 @@ BotGame::~BotGame() {
     engine_.removeSystem(input_.get());
 }
 
-void BotGame::frame() {
+void BotGame::decide() {
     bot_->decide();
-    engine_.frame();
 }
 
 bool BotGame::running() const {

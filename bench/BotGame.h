@@ -31,8 +31,14 @@ public:
     BotGame(int32_t seed, bool window = false);
     ~BotGame();
 
-    // One frame: the bot decides, the engine steps.
-    void frame();
+    // One frame: the bot decides (on what the runner can see, with physics queries of its
+    // own), then the engine steps. The benchmarks time step() alone: the bot is the player.
+    void frame() {
+        decide();
+        step();
+    }
+    void decide();
+    void step() { engine_.frame(); }
     // Plays until the runner has gone `metres` in a run. False, with `why`, when the run ended
     // first or it took longer than a run can.
     bool driveTo(double metres, std::string& why);

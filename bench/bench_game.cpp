@@ -1,12 +1,11 @@
 // The whole game headless, driven by the simulation's bot to 0, 1,000 and 3,000 m and timed
-// there with the bot still playing, beside a plain Box2D world of the same shape stepped the
-// same way and asked the same queries (the floor the frame is compared with).
+// there with the bot still playing, frame by frame beside a plain Box2D world of the same
+// shape stepped the same way and asked the same queries: the floor the frame is compared with.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -33,23 +32,16 @@ struct Segment {
     std::vector<TapFrame> frames;
 };
 
-// One bot run at a distance, played twice: once recorded (copies of the world and every
-// Box2D call of the frames to be timed), once timed; then its plain world.
-struct Sample {
+// The game's Box2D calls over the frames to be timed, with copies of its world.
+struct Recording {
     std::vector<Segment> segments;
-    uint64_t steps = 0, queries = 0, rays = 0;  // recorded
+    uint64_t steps = 0, queries = 0, rays = 0;
     float step = 0;
     int velocityIterations = 0, positionIterations = 0;
-    double frameUs = 0, physicsUs = 0, p50Us = 0, p99Us = 0;
 };
 
-std::map<int, Sample>& samples() {
-    static std::map<int, Sample> s;
-    return s;
-}
-
-double microseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -57,6 +49,13 @@ double percentile(std::vector<double> v, double q) {
         return 0;
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+// The bot's own queries are the player's, not the game's: Box2D answers them unseen.
+void decide(BotGame& game) {
+    Box2dTap::passThrough(true);
+    game.decide();
+    Box2dTap::passThrough(false);
 }
 
 std::unordered_set<const void*> liveColliders(Engine& engine) {
@@ -68,7 +67,7 @@ std::unordered_set<const void*> liveColliders(Engine& engine) {
 
 // Plays `frames` frames from `metres` on the first benchmark seed the bot gets through them
 // on, recording Box2D's calls and copying the world every kSegmentFrames frames.
-bool record(int metres, int64_t frames, Sample& sample, int32_t& seed, std::string& why) {
+bool record(int metres, int64_t frames, Recording& rec, int32_t& seed, std::string& why) {
     for (int32_t s : kBenchSeeds) {
         BotGame game(s);
         std::string reason;
@@ -76,34 +75,35 @@ bool record(int metres, int64_t frames, Sample& sample, int32_t& seed, std::stri
             why += "seed " + std::to_string(s) + ": " + reason + "; ";
             continue;
         }
-        sample = Sample();
-        sample.step = Box2dTap::stepSeconds();
-        sample.velocityIterations = Box2dTap::velocityIterations();
-        sample.positionIterations = Box2dTap::positionIterations();
+        rec = Recording();
+        rec.step = Box2dTap::stepSeconds();
+        rec.velocityIterations = Box2dTap::velocityIterations();
+        rec.positionIterations = Box2dTap::positionIterations();
         for (int64_t i = 0; i < frames && game.running(); ++i) {
             if (i % kSegmentFrames == 0) {
-                if (!sample.segments.empty())
-                    sample.segments.back().frames = Box2dTap::stopRecording();
-                sample.segments.push_back(
+                if (!rec.segments.empty())
+                    rec.segments.back().frames = Box2dTap::stopRecording();
+                rec.segments.push_back(
                     {std::make_unique<PlainWorld>(*Box2dTap::world(), liveColliders(game.engine())),
                      {}});
                 Box2dTap::startRecording();
             }
             Box2dTap::beginFrame();
-            game.frame();
+            decide(game);
+            game.step();
         }
-        sample.segments.back().frames = Box2dTap::stopRecording();
+        rec.segments.back().frames = Box2dTap::stopRecording();
         if (!game.running()) {
             why += "seed " + std::to_string(s) + ": the run ended at " +
                    std::to_string(static_cast<int>(game.distance())) +
                    " m, before the timed frames were over; ";
             continue;
         }
-        for (const Segment& g : sample.segments)
+        for (const Segment& g : rec.segments)
             for (const TapFrame& f : g.frames) {
-                sample.steps += static_cast<uint64_t>(f.steps);
-                sample.queries += f.queries.size();
-                sample.rays += f.rays.size();
+                rec.steps += static_cast<uint64_t>(f.steps);
+                rec.queries += f.queries.size();
+                rec.rays += f.rays.size();
             }
         seed = s;
         return true;
@@ -111,13 +111,18 @@ bool record(int metres, int64_t frames, Sample& sample, int32_t& seed, std::stri
     return false;
 }
 
-// Argument: the distance; the frames timed there are the benchmark's iterations.
+// Argument: the distance; the frames timed there are the benchmark's iterations. The run is
+// played twice: once recorded (Box2D's calls and copies of the world), once timed. Each timed
+// frame of the game is followed by the same frame of the plain world (copied from the game's
+// at most 120 frames earlier, stepped as often, with the same step length and iterations, and
+// asked the same box queries and rays), so that both see the same load on the machine. The
+// benchmark's time is the game's frame alone.
 void BM_GameFrame(benchmark::State& state) {
     const int metres = static_cast<int>(state.range(0));
     int32_t seed = 0;
     std::string why;
-    Sample sample;
-    if (!record(metres, state.max_iterations, sample, seed, why)) {
+    Recording rec;
+    if (!record(metres, state.max_iterations, rec, seed, why)) {
         state.SkipWithError(("the bot does not get to " + std::to_string(metres) +
                              " m and on for the timed frames: " + why)
                                 .c_str());
@@ -132,12 +137,34 @@ void BM_GameFrame(benchmark::State& state) {
 
     std::vector<double> frameUs;
     frameUs.reserve(static_cast<size_t>(state.max_iterations));
+    double plainStep = 0, plainQueries = 0;
+    size_t segment = 0, frame = 0;
     Box2dTap::resetCounts();
     game.engine().setProfiling(true);
     for (auto _ : state) {
+        decide(game);
         const Clock::time_point t0 = Clock::now();
-        game.frame();
-        frameUs.push_back(microseconds(Clock::now() - t0));
+        game.step();
+        const Clock::time_point t1 = Clock::now();
+        state.SetIterationTime(seconds(t1 - t0));
+        frameUs.push_back(seconds(t1 - t0) * 1e6);
+
+        while (frame == rec.segments[segment].frames.size()) {
+            segment = (segment + 1) % rec.segments.size();
+            frame = 0;
+        }
+        PlainWorld& world = *rec.segments[segment].world;
+        if (frame == 0)
+            world.restore();
+        const TapFrame& f = rec.segments[segment].frames[frame++];
+        const Clock::time_point p0 = Clock::now();
+        for (int i = 0; i < f.steps; ++i)
+            world.step(rec.step, rec.velocityIterations, rec.positionIterations);
+        const Clock::time_point p1 = Clock::now();
+        benchmark::DoNotOptimize(world.ask(f));
+        const Clock::time_point p2 = Clock::now();
+        plainStep += seconds(p1 - p0);
+        plainQueries += seconds(p2 - p1);
     }
     const Engine::PhaseTimes t = game.engine().phaseTimes();
     game.engine().setProfiling(false);
@@ -147,35 +174,46 @@ void BM_GameFrame(benchmark::State& state) {
                                 .c_str());
         return;
     }
-
-    const double n = static_cast<double>(std::max<uint64_t>(1, t.frames));
-    auto perFrameUs = [n](double seconds) { return seconds * 1e6 / n; };
-    double sum = 0;
-    for (double us : frameUs)
-        sum += us;
-    sample.frameUs = sum / static_cast<double>(frameUs.size());
-    sample.physicsUs = perFrameUs(t.fixedSteps);
-    sample.p50Us = percentile(frameUs, 0.5);
-    sample.p99Us = percentile(frameUs, 0.99);
     const TapCounts& c = Box2dTap::counts();
-    if (c.steps != sample.steps || c.queries != sample.queries || c.rays != sample.rays) {
+    if (c.steps != rec.steps || c.queries != rec.queries || c.rays != rec.rays) {
         state.SkipWithError("the timed run asked Box2D other than the recorded one");
         return;
     }
-    const PlainWorld& world = *sample.segments.front().world;
+
+    const double n = static_cast<double>(std::max<uint64_t>(1, t.frames));
+    auto perFrameUs = [n](double s) { return s * 1e6 / n; };
+    double sum = 0;
+    for (double us : frameUs)
+        sum += us;
+    const double meanUs = sum / static_cast<double>(frameUs.size());
+    const double p50 = percentile(frameUs, 0.5), p99 = percentile(frameUs, 0.99);
+    const double plainStepUs = perFrameUs(plainStep),
+                 plainUs = perFrameUs(plainStep + plainQueries);
+    const double physicsUs = perFrameUs(t.fixedSteps);
+    const PlainWorld& world = *rec.segments.front().world;
     state.counters["seed"] = seed;
     state.counters["metres"] = startMetres;
     state.counters["metres_end"] = game.distance();
-    state.counters["p50_us"] = sample.p50Us;
-    state.counters["p99_us"] = sample.p99Us;
-    state.counters["p99_over_p50"] = sample.p99Us / sample.p50Us;
+    // The goals: the whole frame against the plain world's frame (its steps, queries and
+    // rays), the physics phase against its steps alone, the slow frames against the median.
+    state.counters["frame_us"] = meanUs;
+    state.counters["plain_frame_us"] = plainUs;
+    state.counters["plain_step_us"] = plainStepUs;
+    state.counters["plain_queries_us"] = perFrameUs(plainQueries);
+    state.counters["frame_over_plain"] = meanUs / plainUs;
+    state.counters["physics_over_plain_step"] = plainStepUs > 0 ? physicsUs / plainStepUs : 0;
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    state.counters["p99_over_p50"] = p99 / p50;
     state.counters["max_us"] = *std::max_element(frameUs.begin(), frameUs.end());
-    state.counters["physics_us"] = sample.physicsUs;
+    // The frame by phase, and Box2D's own step inside the physics phase.
+    state.counters["physics_us"] = physicsUs;
     state.counters["box2d_step_us"] = perFrameUs(c.stepSeconds);
     state.counters["steps_us"] = perFrameUs(t.updates + t.lateUpdates + t.starts);
     state.counters["routines_us"] = perFrameUs(t.routines);
     state.counters["render_us"] = perFrameUs(t.render);
     state.counters["other_us"] = perFrameUs(t.beginFrame + t.endOfFrame);
+    // The world's shape: what the game asked per frame and what its world held at the start.
     state.counters["steps_per_frame"] = static_cast<double>(c.steps) / n;
     state.counters["queries_per_frame"] = static_cast<double>(c.queries) / n;
     state.counters["rays_per_frame"] = static_cast<double>(c.rays) / n;
@@ -187,87 +225,17 @@ void BM_GameFrame(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    samples()[metres] = std::move(sample);
 }
 
-// The baseline: the plain world copied from the game at the same distance, stepped as the
-// game's world was (the same steps per frame, step length and iterations) and asked the same
-// box queries and rays, frame by frame: each copy plays the frames recorded after it.
-void BM_GamePlainWorldFrame(benchmark::State& state) {
-    const int metres = static_cast<int>(state.range(0));
-    auto it = samples().find(metres);
-    if (it == samples().end() || it->second.segments.empty()) {
-        state.SkipWithError(("needs BM_GameFrame at " + std::to_string(metres) +
-                             " m earlier in the same run (same filter)")
-                                .c_str());
-        return;
-    }
-    Sample& s = it->second;
-    double stepSeconds = 0, querySeconds = 0;
-    size_t segment = 0, frame = 0;
-    uint64_t steps = 0, queries = 0, rays = 0;
-    for (auto _ : state) {
-        while (frame == s.segments[segment].frames.size()) {
-            segment = (segment + 1) % s.segments.size();
-            frame = 0;
-        }
-        PlainWorld& world = *s.segments[segment].world;
-        if (frame == 0) {
-            state.PauseTiming();
-            world.restore();
-            state.ResumeTiming();
-        }
-        const TapFrame& f = s.segments[segment].frames[frame++];
-        const Clock::time_point t0 = Clock::now();
-        for (int i = 0; i < f.steps; ++i)
-            world.step(s.step, s.velocityIterations, s.positionIterations);
-        const Clock::time_point t1 = Clock::now();
-        benchmark::DoNotOptimize(world.ask(f));
-        const Clock::time_point t2 = Clock::now();
-        stepSeconds += std::chrono::duration<double>(t1 - t0).count();
-        querySeconds += std::chrono::duration<double>(t2 - t1).count();
-        steps += static_cast<uint64_t>(f.steps);
-        queries += f.queries.size();
-        rays += f.rays.size();
-    }
-    const PlainWorld& world = *s.segments.front().world;
-    const double n =
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const double stepUs = stepSeconds * 1e6 / n, queryUs = querySeconds * 1e6 / n;
-    state.counters["step_us"] = stepUs;
-    state.counters["queries_us"] = queryUs;
-    state.counters["plain_frame_us"] = stepUs + queryUs;
-    state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
-    state.counters["queries_per_frame"] = static_cast<double>(queries) / n;
-    state.counters["rays_per_frame"] = static_cast<double>(rays) / n;
-    state.counters["bodies"] = world.bodies;
-    state.counters["fixtures"] = world.fixtures;
-    // The ratios of the goals: the game's whole frame against this world's step with its
-    // queries, the game's physics phase against this world's steps alone.
-    state.counters["game_frame_us"] = s.frameUs;
-    state.counters["frame_over_plain"] = s.frameUs / (stepUs + queryUs);
-    state.counters["physics_over_plain_step"] = stepUs > 0 ? s.physicsUs / stepUs : 0;
-    state.counters["p99_over_p50"] = s.p99Us / s.p50Us;
-}
+// At 3,000 m the bot's runs end soon after: fewer frames there.
+BENCHMARK(BM_GameFrame)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(1800)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Arg(3000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// At each distance the game and then its plain world, so that each ratio is taken from two
-// neighbouring measurements. At 3,000 m the bot's runs end soon after: fewer frames there.
-[[maybe_unused]] static const bool registered = [] {
-    const std::pair<int, benchmark::IterationCount> distances[] = {
-        {0, 1800}, {1000, 1800}, {3000, 300}};
-    for (const auto& [metres, frames] : distances) {
-        benchmark::RegisterBenchmark("BM_GameFrame", BM_GameFrame)
-            ->Arg(metres)
-            ->Iterations(frames)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_GamePlainWorldFrame", BM_GamePlainWorldFrame)
-            ->Arg(metres)
-            ->Iterations(1800)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
 
 BENCHMARK_MAIN();

@@ -95,22 +95,20 @@ def info(text, value, fmt="%.2f"):
 def game_goals(benchmarks):
     print("\nWhole game headless, bot driving (bench/bench_game.cpp)")
     for metres in (1000, 3000):
-        game = runs_of(benchmarks, "BM_GameFrame/%d" % metres)
-        plain = runs_of(benchmarks, "BM_GamePlainWorldFrame/%d" % metres)
-        why = errors_of(benchmarks, "BM_GameFrame/%d" % metres)
-        if why:
-            print("  at %d m: %s" % (metres, why[0]))
-        frame = median(game, "real_time")  # microseconds per frame
-        floor = median(plain, "plain_frame_us")
-        physics, step = median(game, "physics_us"), median(plain, "step_us")
+        name = "BM_GameFrame/%d" % metres
+        game = runs_of(benchmarks, name)
+        for why in errors_of(benchmarks, name)[:1]:
+            print("  at %d m: %s" % (metres, why))
         goal("frame at {:,} m / plain Box2D world's frame (step+queries)".format(metres),
-             frame / floor if frame and floor else None, 2)
+             median(game, "frame_over_plain"), 2)
         goal("p99 frame at {:,} m / median frame".format(metres), median(game, "p99_over_p50"), 3)
         info("  physics phase at {:,} m / plain world's step".format(metres),
-             physics / step if physics and step else None, "%.2fx")
-        if game and plain:
-            print("  %-62s %12s" % ("  frame / plain world's frame / physics phase / its step (us)",
-                                    "%.1f / %.1f / %.1f / %.1f" % (frame, floor, physics, step)))
+             median(game, "physics_over_plain_step"), "%.2fx")
+        if game:
+            print("  %-62s %12s" % ("  frame / plain world's frame (us)", "%.1f / %.1f" % (
+                median(game, "frame_us"), median(game, "plain_frame_us"))))
+            print("  %-62s %12s" % ("  physics phase / plain world's step (us)", "%.1f / %.1f" % (
+                median(game, "physics_us"), median(game, "plain_step_us"))))
             print("  %-62s %12s" % ("  median / p99 frame (us)", "%.1f / %.1f" % (
                 median(game, "p50_us"), median(game, "p99_us"))))
 
