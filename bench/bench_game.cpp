@@ -72,7 +72,8 @@ bool record(int metres, int64_t frames, Recording& rec, int32_t& seed, std::stri
         BotGame game(s);
         std::string reason;
         if (!game.driveTo(metres, reason) || !Box2dTap::world()) {
-            why += "seed " + std::to_string(s) + ": " + reason + "; ";
+            why +=
+                std::string(why.empty() ? "" : "; ") + "seed " + std::to_string(s) + ": " + reason;
             continue;
         }
         rec = Recording();
@@ -94,9 +95,9 @@ bool record(int metres, int64_t frames, Recording& rec, int32_t& seed, std::stri
         }
         rec.segments.back().frames = Box2dTap::stopRecording();
         if (!game.running()) {
-            why += "seed " + std::to_string(s) + ": the run ended at " +
-                   std::to_string(static_cast<int>(game.distance())) +
-                   " m, before the timed frames were over; ";
+            why += std::string(why.empty() ? "" : "; ") + "seed " + std::to_string(s) +
+                   ": the run ended at " + std::to_string(static_cast<int>(game.distance())) +
+                   " m, before the timed frames were over";
             continue;
         }
         for (const Segment& g : rec.segments)

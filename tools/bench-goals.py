@@ -6,7 +6,8 @@ ratio measured in this run and PASS or FAIL. Builds nothing; too slow for ctest.
 
 DIR defaults to build-rel (a Release build). A goal whose benchmark is not in the build is
 printed as "not measured". Exit status: 0 when no measured goal fails, 1 when one fails, 2 when
-a program is missing or fails to run.
+a program is missing or fails to run or one of its benchmarks fails (a bot that does not get
+to a distance, no window).
 """
 import argparse
 import json
@@ -98,7 +99,8 @@ def game_goals(benchmarks):
         name = "BM_GameFrame/%d" % metres
         game = runs_of(benchmarks, name)
         for why in errors_of(benchmarks, name)[:1]:
-            print("  at %d m: %s" % (metres, why))
+            print("  at {:,} m the benchmark failed: {}".format(metres, why))
+            RESULTS.append("ERROR")
         goal("frame at {:,} m / plain Box2D world's frame (step+queries)".format(metres),
              median(game, "frame_over_plain"), 2)
         goal("p99 frame at {:,} m / median frame".format(metres), median(game, "p99_over_p50"), 3)
@@ -118,7 +120,8 @@ def window_goals(benchmarks):
     runs = runs_of(benchmarks, "BM_WindowFrame/1000")
     why = errors_of(benchmarks, "BM_WindowFrame")
     if why:
-        print("  " + why[0])
+        print("  the benchmark failed: " + why[0])
+        RESULTS.append("ERROR")
     measured = bool(runs)
     total, game, draw = (median(runs, k) for k in ("frame_cpu_us", "game_cpu_us", "draw_cpu_us"))
     label = runs[0].get("label", "") if runs else ""
@@ -215,8 +218,10 @@ def main():
         backend_goals(found)
 
     failed = RESULTS.count("FAIL")
-    print("\n%d goal(s) pass, %d fail, %d not measured" %
-          (RESULTS.count("PASS"), failed, RESULTS.count("not measured")))
+    print("\n%d goal(s) pass, %d fail, %d not measured, %d benchmark(s) failed" %
+          (RESULTS.count("PASS"), failed, RESULTS.count("not measured"), RESULTS.count("ERROR")))
+    if RESULTS.count("ERROR"):
+        status = status or 2
     return status or (1 if failed else 0)
 
 
