@@ -170,7 +170,7 @@ bool pickSeed(double metres, int64_t frames, int32_t& seed, std::string& why) {
             reason = "the run ended at " + std::to_string(static_cast<int>(game.distance())) +
                      " m, before the timed frames were over";
         }
-        why += std::string(why.empty() ? "" : "; ") + "seed " + std::to_string(s) + ": " + reason;
+        why += (why.empty() ? "seed " : "; seed ") + std::to_string(s) + ": " + reason;
     }
     return false;
 }

@@ -95,8 +95,8 @@ bool record(int metres, int64_t frames, Recording& rec, int32_t& seed, std::stri
         }
         rec.segments.back().frames = Box2dTap::stopRecording();
         if (!game.running()) {
-            why += std::string(why.empty() ? "" : "; ") + "seed " + std::to_string(s) +
-                   ": the run ended at " + std::to_string(static_cast<int>(game.distance())) +
+            why += (why.empty() ? "seed " : "; seed ") + std::to_string(s) + ": the run ended at " +
+                   std::to_string(static_cast<int>(game.distance())) +
                    " m, before the timed frames were over";
             continue;
         }
