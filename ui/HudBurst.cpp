@@ -72,9 +72,6 @@ void HudBurst::draw(const UiDrawContext& ctx) const {
 void HudBurst::load(const nlohmann::json& data) {
     UiGraphic::load(data);
     Fields f(data);
-    // UiGraphic::load reads these.
-    f.markRead("color");
-    f.markRead("raycastTarget");
     f.get("count", count);
     f.get("speed", speed);
     f.get("gravity", gravity);

@@ -79,9 +79,6 @@ void HudShape::draw(const UiDrawContext& ctx) const {
 void HudShape::load(const nlohmann::json& data) {
     UiGraphic::load(data);
     Fields f(data);
-    // UiGraphic::load reads these.
-    f.markRead("color");
-    f.markRead("raycastTarget");
     std::string s = "diamond";
     f.get("shape", s);
     shape = s == "play"   ? Shape::Play
