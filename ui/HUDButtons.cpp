@@ -1,5 +1,6 @@
 #include "ui/HUDButtons.h"
 
+#include "economy/StoreManager.h"
 #include "platform/core/GameObject.h"
 #include "player/InputFrame_Manager.h"
 
@@ -17,10 +18,15 @@ void HUDButtons::awake() {
         gameHudInstance = this;
     else if (name == "Pause Menu")
         pauseMenuInstance = this;
-    else if (name == "Revive Menu")
+    else if (name == "Revive Menu") {
         reviveMenuInstance = this;
-    else if (name == "Game Over Menu")
+        StoreManager::reviveScreen = gameObject();
+    } else if (name == "Game Over Menu") {
         gameOverMenuInstance = this;
+    } else if (name == "Simple Shop Menu") {
+        simpleShopMenuInstance = this;
+        StoreManager::simpleShopScreen = gameObject();
+    }
     handle("Game_PauseButton", &HUDButtons::Game_PauseButton);
     handle("Game_DashButton", &HUDButtons::Game_DashButton);
     handle("Game_JumpButtonDown", &HUDButtons::Game_JumpButtonDown);
@@ -36,6 +42,10 @@ void HUDButtons::awake() {
     handle("ReviveMenu_WatchVideo", &HUDButtons::ReviveMenu_WatchVideo);
     handle("ReviveMenu_GemsRevive", &HUDButtons::ReviveMenu_GemsRevive);
     handle("ReviveMenu_FreeRevive", &HUDButtons::ReviveMenu_FreeRevive);
+    handle("StoreMenu_ExitButton", &HUDButtons::StoreMenu_ExitButton);
+    // One message per gold pack: a button's message carries no argument.
+    for (int32_t i = 1; i <= 6; ++i)
+        onMessage("StoreMenu_BuyGold" + std::to_string(i), [this, i] { StoreMenu_BuyGold(i); });
 }
 
 void HUDButtons::handle(const char* message, void (HUDButtons::*handler)()) {

@@ -14,13 +14,14 @@ class HUDButtons : public platform::Component {
 public:
     PLATFORM_COMPONENT(HUDButtons, platform::Component)
 
-    // Gems paid for a revive (the store's price; the store owns it once it exists).
-    static constexpr int32_t kResurrectionGemCost = 5;
+    // Gems paid for a revive: the store's price, or its default without a store.
+    static int32_t ResurrectionGemCost();
 
     static inline platform::Ref<HUDButtons> gameHudInstance;
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
+    static inline platform::Ref<HUDButtons> simpleShopMenuInstance;
 
     void awake() override;
 
@@ -43,6 +44,9 @@ public:
     void ReviveMenu_WatchVideo();
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
+    // Simple shop (and the store's currency section).
+    void StoreMenu_BuyGold(int32_t index);
+    void StoreMenu_ExitButton();
 
     // Recorded input is being replayed: the run buttons are ignored.
     static bool ReplayingInput();
