@@ -340,18 +340,34 @@ void StoreManager::analytics(const std::string& event) const {
 
 // ---- Currency animations ----
 
-void StoreManager::showTotals(int32_t coins, int32_t gems) {
+void StoreManager::showCoins(int32_t coins) {
     displayedCoins_ = coins;
-    displayedGems_ = gems;
-    for (GameObject* screen : {totalsBarScreen.get(), simpleShopScreen.get()}) {
+    for (GameObject* screen : {totalsBarScreen.get(), simpleShopScreen.get()})
         setText(screen, "totalCoinsText", digits4(coins));
+}
+
+void StoreManager::showGems(int32_t gems) {
+    displayedGems_ = gems;
+    for (GameObject* screen : {totalsBarScreen.get(), simpleShopScreen.get()})
         setText(screen, "totalGemsText", digits4(gems));
-    }
 }
 
 void StoreManager::SetFadeScores() {
-    if (const UserData* r = record())
-        showTotals(r->totalCoins, r->totalGems);
+    if (const UserData* r = record()) {
+        showCoins(r->totalCoins);
+        showGems(r->totalGems);
+    }
+}
+
+void StoreManager::settleTotals(bool gold, bool gems, bool otherRunning) {
+    // While the other direction still counts, it owns the display of its own currency.
+    const UserData* r = record();
+    if (!r)
+        return;
+    if (gold || !otherRunning)
+        showCoins(r->totalCoins);
+    if (gems || !otherRunning)
+        showGems(r->totalGems);
 }
 
 Routine StoreManager::Call_RemoveCurrencyAnim(int32_t gold, int32_t gems) {
@@ -377,8 +393,9 @@ Routine StoreManager::LoseCurrencyAnim(int32_t gold, int32_t gems) {
     gold = std::max(0, gold);
     gems = std::max(0, gems);
     // The totals before this payment, as far as the display had got.
-    int32_t shownGold = std::max(displayedCoins_, ClampedAdd(r->totalCoins, gold));
-    int32_t shownGems = std::max(displayedGems_, ClampedAdd(r->totalGems, gems));
+    // The totals before this payment (the record has already paid it).
+    int32_t shownGold = ClampedAdd(r->totalCoins, gold);
+    int32_t shownGems = ClampedAdd(r->totalGems, gems);
     const int32_t goldStep = gold / 100 + 1;
     const int32_t gemStep = std::max(1, gems / 100);
     adding = true;
@@ -386,7 +403,7 @@ Routine StoreManager::LoseCurrencyAnim(int32_t gold, int32_t gems) {
     while (true) {
         r = record();
         if (!r || (shownGems <= r->totalGems && shownGold <= r->totalCoins) || end) {
-            SetFadeScores();
+            settleTotals(gold > 0, gems > 0, gainAdding);
             end = false;
             adding = false;
             co_return;
@@ -395,11 +412,15 @@ Routine StoreManager::LoseCurrencyAnim(int32_t gold, int32_t gems) {
         r = record();
         if (!r)
             continue;
-        if (shownGold > r->totalCoins)
+        // Only the currency paid is written: a gain may be counting the other one up.
+        if (shownGold > r->totalCoins) {
             shownGold = std::max(r->totalCoins, shownGold - goldStep);
-        if (shownGems > r->totalGems)
+            showCoins(shownGold);
+        }
+        if (shownGems > r->totalGems) {
             shownGems = std::max(r->totalGems, shownGems - gemStep);
-        showTotals(shownGold, shownGems);
+            showGems(shownGems);
+        }
         if (++sounds == kSoundEvery) {
             if (gems > 0)
                 playSound("HudGemLose");
@@ -439,8 +460,9 @@ Routine StoreManager::AddCurrencyAnim(int32_t gold, int32_t gems, GameObject* st
         co_return;
     gold = std::max(0, gold);
     gems = std::max(0, gems);
-    int32_t shownGold = std::min(displayedCoins_, ClampedAdd(r->totalCoins, -gold));
-    int32_t shownGems = std::min(displayedGems_, ClampedAdd(r->totalGems, -gems));
+    // The totals before this gain (the record already holds it).
+    int32_t shownGold = ClampedAdd(r->totalCoins, -gold);
+    int32_t shownGems = ClampedAdd(r->totalGems, -gems);
     const int32_t goldStep = gold / 20 + 1;
     const int32_t gemStep = std::max(1, gems / 10);
     gainAdding = true;
@@ -462,7 +484,7 @@ Routine StoreManager::AddCurrencyAnim(int32_t gold, int32_t gems, GameObject* st
         }
     }
     co_await wait::until([this] { return currency <= 0 || gainEnd; });
-    SetFadeScores();
+    settleTotals(gold > 0, gems > 0, adding);
     UpdateBuyGoldButtons(ShopScreen());
     gainEnd = false;
     gainAdding = false;
@@ -507,14 +529,10 @@ Routine StoreManager::Anim(GameObject* startTransform, int32_t gold, int32_t gem
                                       from.y + (to.y - from.y) * std::min(p, 1.0f)};
     }
     if (gold > 0) {
-        displayedCoins_ = gold;
-        for (GameObject* s : {totalsBarScreen.get(), simpleShopScreen.get()})
-            setText(s, "totalCoinsText", digits4(gold));
+        showCoins(gold);
         playSound("HudCoinWin");
     } else {
-        displayedGems_ = gems;
-        for (GameObject* s : {totalsBarScreen.get(), simpleShopScreen.get()})
-            setText(s, "totalGemsText", digits4(gems));
+        showGems(gems);
         playSound("HudGemWin");
     }
     if (icon) {

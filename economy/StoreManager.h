@@ -251,7 +251,9 @@ private:
     bool kindSelected(const StoreItem*& item, const char*& kind) const;
     void tryToBuy(bool gold);
     void openBuyPanel(bool gold);
-    void showTotals(int32_t coins, int32_t gems);
+    void showCoins(int32_t coins);
+    void showGems(int32_t gems);
+    void settleTotals(bool gold, bool gems, bool otherRunning);
     void analytics(const std::string& event) const;
     void requestSave() const;
     float iconStep() const;

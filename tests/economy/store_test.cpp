@@ -546,9 +546,9 @@ TEST(StorePictures, TheSimpleShopDuringARun) {
     engine->run(5);
     shoot("simple-shop");
     StoreManager::instance->BuyGold(2);
-    engine->run(8);
+    engine->run(30);
     shoot("simple-shop-buying");
-    engine->run(60);
+    engine->run(120);
     shoot("simple-shop-bought");
     DataManager::SetDevice(before);
     boot.reset();
