@@ -247,6 +247,22 @@ TEST_F(StoreTest, TwoPurchasesInARowTakeBothAmounts) {
     EXPECT_EQ(rec().totalGems, 50);
     EXPECT_EQ(store()->DisplayedCoins(), 750);
     EXPECT_EQ(store()->DisplayedGems(), 50);
+
+    // While a payment still counts down, the next purchase sees what is left after it.
+    rec().totalCoins = 600;
+    rec().skinList = {"Tobrin"};
+    store()->SetFadeScores();
+    selectSkin("Gold Skin");
+    store()->TryToBuyWithGold();
+    engine->frame();
+    ASSERT_TRUE(store()->adding);
+    store()->BuyingFriend();
+    store()->currentFriendIndex = 0;  // Bones, 500 gold
+    store()->TryToBuyWithGold();
+    settle();
+    EXPECT_FALSE(store()->FriendUnlocked("Bones"));
+    EXPECT_EQ(rec().totalCoins, 350);
+    EXPECT_EQ(store()->RequestedSection(), 4);
 }
 
 TEST_F(StoreTest, AGoldPackTradesItsGemsForItsGold) {
