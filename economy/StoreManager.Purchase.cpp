@@ -518,8 +518,10 @@ Routine StoreManager::Anim(GameObject* startTransform, int32_t gold, int32_t gem
         rect->anchoredPosition = from;
         rect->sizeDelta = {kIconSize * kIconScale, kIconSize * kIconScale};
         icon = g;
-        ++currency;
     }
+    // Every flight counts, with an icon or without: the count-up ends after the last landing,
+    // so that no late running total overwrites the final one.
+    ++currency;
     float p = 0;
     while (p < 1 && !gainEnd) {
         co_await wait::nextFrame();
@@ -535,10 +537,9 @@ Routine StoreManager::Anim(GameObject* startTransform, int32_t gold, int32_t gem
         showGems(gems);
         playSound("HudGemWin");
     }
-    if (icon) {
-        --currency;
+    --currency;
+    if (icon)
         GameObject::destroy(icon.get());
-    }
 }
 
 // ---- Gold packs ----

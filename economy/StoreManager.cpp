@@ -219,6 +219,13 @@ void StoreManager::start() {
     CallUpdateHatLevel();
 }
 
+void StoreManager::onDisable() {
+    // Its routines stop with it: no animation is left marked as running.
+    adding = end = gainAdding = gainEnd = false;
+    currency = 0;
+    SetFadeScores();
+}
+
 void StoreManager::onDestroy() {
     if (instance.get() == this)
         instance = nullptr;

@@ -119,6 +119,7 @@ public:
 
     void awake() override;
     void start() override;
+    void onDisable() override;
     void onDestroy() override;
     void load(const nlohmann::json& data) override;
     void lateUpdate() override;

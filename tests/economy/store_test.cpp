@@ -234,6 +234,31 @@ TEST_F(StoreTest, ADoubleTapDuringTheAnimationsPaysOnce) {
     EXPECT_EQ(store()->DisplayedGems(), 40);
 }
 
+TEST_F(StoreTest, TheTotalsCountInStepsOfTheAmount) {
+    // Paying 250 gold counts down by 3 a frame, 50 gems by 1.
+    rec().totalCoins = 1000;
+    rec().totalGems = 100;
+    store()->SetFadeScores();
+    store()->startRoutine(store()->Call_RemoveCurrencyAnim(250, 50));
+    EXPECT_EQ(rec().totalCoins, 750) << "the record pays at once";
+    engine->frame();
+    EXPECT_EQ(store()->DisplayedCoins(), 997);
+    EXPECT_EQ(store()->DisplayedGems(), 99);
+    settle();
+    EXPECT_EQ(store()->DisplayedCoins(), 750);
+    EXPECT_EQ(store()->DisplayedGems(), 50);
+    // Receiving 10000 gold: steps of 501, so 20 icons fly and each landing writes its total.
+    record.clear();
+    StoreManager::AddCurrencyAnimated(10000, 0, nullptr, true);
+    EXPECT_EQ(rec().totalCoins, 10750);
+    EXPECT_TRUE(DataManager::instance->saveGame);
+    settle();
+    const std::vector<std::string> sounds = record.sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "HudCoinWin"), 20);
+    EXPECT_EQ(store()->DisplayedCoins(), 10750);
+    EXPECT_EQ(store()->currency, 0);
+}
+
 TEST_F(StoreTest, TwoPurchasesInARowTakeBothAmounts) {
     rec().totalCoins = 1000;
     rec().totalGems = 100;
