@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../core/RunFixture.h"
+#include "economy/AchievementsManager.h"
 #include "economy/StoreManager.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
@@ -445,6 +446,34 @@ TEST_F(StoreTest, CountsAndLookups) {
     EXPECT_EQ(store()->GetStoreUnlockedAvatars(), 1);
     store()->Fix();
     EXPECT_EQ(store()->hatCost[3].cost.goldCoins, 3000);
+}
+
+TEST_F(StoreTest, BadgesCountAsAvatarsAndHatsSitByTheirPlacements) {
+    AchievementsManager* a = AchievementsManager::instance.get();
+    ASSERT_TRUE(a);
+    a->achievementsList = {"Survivor", "Coffin Joe"};
+    rec().achievements = {5, StoreManager::kClaimed};
+    rec().iconList = {"avatar_a"};
+    EXPECT_TRUE(store()->AvatarOwned("avatar_a"));
+    EXPECT_TRUE(store()->AvatarOwned("Coffin Joe")) << "claimed";
+    EXPECT_FALSE(store()->AvatarOwned("Survivor")) << "not claimed";
+    rec().achievements.clear();  // a short progress list: nothing read past its end
+    EXPECT_FALSE(store()->AvatarOwned("Coffin Joe"));
+    EXPECT_EQ(store()->AvatarBundle(""), "avatar");
+    EXPECT_EQ(store()->AvatarBundle("avatar_b"), "avatar");
+    EXPECT_EQ(store()->AvatarBundle("Coffin Joe"), "achievements");
+
+    // The authored placements: a skin's own variation first, else the hat's general one.
+    const HatCoordinates* top = store()->hatInfo.Find("Top Hat");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetCoordinates("Mechanic").blendShape, 0);
+    EXPECT_FLOAT_EQ(top->GetCoordinates("Mechanic").localRotation.z, -8);
+    const SpecificSkinVariation general = top->GetCoordinates("Tobrin");
+    EXPECT_EQ(general.blendShape, 100);
+    EXPECT_FLOAT_EQ(general.localScale.x, 100);
+    EXPECT_TRUE(store()->hatInfo.SkinHasHatsBlocked("Pumpkin King"));
+    EXPECT_FALSE(store()->hatInfo.SkinHasHatsBlocked("Tobrin"));
+    EXPECT_EQ(store()->hatInfo.Find("No Such Hat"), nullptr);
 }
 
 TEST_F(StoreTest, TheReviveCostsTheStoresPriceAndTooFewGemsOpenTheShop) {
