@@ -680,7 +680,6 @@ Routine StoreManager::PlayReward(StoreReward reward) {
 }
 
 void StoreManager::Next() {
-    playSound("HudReturnPress");
     viewingReward += 1;
     if (viewingReward >= static_cast<int32_t>(unlockingRewardIndex.size())) {
         unlockPanelOpen_ = false;

@@ -44,6 +44,22 @@ public:
     void ReviveMenu_WatchVideo();
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
+    // Store: the sections' buy buttons, the confirmation, the hat error, the unlock panel.
+    void StoreMenu_SkinSection_BuyGold();
+    void StoreMenu_SkinSection_BuyGems();
+    void StoreMenu_SkinSection_BuyFree();
+    void StoreMenu_HatSection_BuyGold();
+    void StoreMenu_HatSection_BuyGems();
+    void StoreMenu_HatSection_BuyFree();
+    void StoreMenu_FriendSection_BuyGold();
+    void StoreMenu_FriendSection_BuyGems();
+    void StoreMenu_FriendSection_BuyFree();
+    void MiniPanel_Buy_Gold();
+    void MiniPanel_Buy_Gems();
+    void MiniPanel_Buy_Close();
+    void StoreMenu_CloseBuyPanels();
+    void MiniPanel_Close_HatError();
+    void UnlockPanel_ExitButton();
     // Simple shop (and the store's currency section).
     void StoreMenu_BuyGold(int32_t index);
     void StoreMenu_ExitButton();

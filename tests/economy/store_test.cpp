@@ -345,6 +345,32 @@ TEST_F(StoreTest, TheUnlockPanelShowsEachLineInTurn) {
     EXPECT_FALSE(store()->UnlockPanelOpen()) << "the third press closes the panel";
 }
 
+TEST_F(StoreTest, TheStoreButtonsReachThePurchase) {
+    ASSERT_GT(runUntilInGame(), 0);
+    GameObject* shop = StoreManager::simpleShopScreen.get();
+    ASSERT_TRUE(shop);
+    rec().totalCoins = 300;
+    store()->SetFadeScores();
+    store()->currentSkinIndex = store()->GetSkinIndex("Gold Skin");
+    record.clear();
+    EXPECT_TRUE(shop->sendMessage("StoreMenu_SkinSection_BuyGold"));
+    EXPECT_TRUE(store()->buyingSkin);
+    EXPECT_TRUE(store()->ConfirmationOpen());
+    EXPECT_TRUE(shop->sendMessage("MiniPanel_Buy_Gold"));
+    EXPECT_TRUE(store()->SkinUnlocked("Gold Skin"));
+    EXPECT_EQ(rec().totalCoins, 50);
+    EXPECT_EQ(record.details("StoreManager.analytics"), std::vector<std::string>{"skin_Gold Skin"});
+    EXPECT_EQ(record.voices(), std::vector<std::string>{"Tobrin:Comprar Item"});
+    engine->frame();
+    EXPECT_TRUE(store()->UnlockPanelOpen());
+    EXPECT_TRUE(shop->sendMessage("UnlockPanel_ExitButton"));
+    EXPECT_FALSE(store()->UnlockPanelOpen());
+    store()->currentHatIndex = store()->GetHatIndex("Crown");
+    EXPECT_TRUE(shop->sendMessage("StoreMenu_HatSection_BuyGold"));
+    EXPECT_TRUE(shop->sendMessage("MiniPanel_Buy_Close"));
+    EXPECT_FALSE(store()->ConfirmationOpen());
+}
+
 TEST_F(StoreTest, ABadRecordIsReadSafely) {
     struct Case {
         std::vector<std::string> skins;
