@@ -395,20 +395,6 @@ bool StoreManager::CheckIfIconEquiped(const std::string& tempIcon) const {
     return r && r->activeIcon == tempIcon;
 }
 
-bool StoreManager::AvatarOwned(const std::string& name) const {
-    if (AvatarUnlocked(name))
-        return true;
-    const UserData* r = record();
-    const AchievementsManager* a = AchievementsManager::instance.get();
-    if (!r || !a)
-        return false;
-    const std::vector<std::string>& list = a->achievementsList;
-    for (size_t i = 0; i < list.size() && i < r->achievements.size(); ++i)
-        if (list[i] == name && r->achievements[i] == kClaimed)
-            return true;
-    return false;
-}
-
 std::string StoreManager::AvatarBundle(const std::string& name) const {
     return name.empty() || FindAvatar(name) ? "avatar" : "achievements";
 }

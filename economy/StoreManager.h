@@ -50,8 +50,6 @@ public:
     int32_t publishedFriends = 0;
     int32_t usernameChangeGemsCost = 100;
     static constexpr int32_t kDefaultResurrectionGemCost = 5;
-    // An achievement's progress once its reward was claimed.
-    static constexpr int32_t kClaimed = -1;
     int32_t resurrectionGemCost = kDefaultResurrectionGemCost;
     HatInfo hatInfo;
     platform::Color available{0.55f, 1, 0.45f, 1};  // an affordable price on the confirmation
@@ -151,11 +149,8 @@ public:
     bool CheckIfIconUnlocked(const std::string& tempIcon) const { return AvatarUnlocked(tempIcon); }
     bool FriendUnlocked(const std::string& code) const;
     bool CheckIfIconEquiped(const std::string& tempIcon) const;
-    // Wherever an avatar is picked: a store avatar in `iconList`, or the badge of a claimed
-    // achievement (progress -1), which is never added to the list.
-    bool AvatarOwned(const std::string& name) const;
     // The bundle an avatar's picture comes from: "avatar" for the default (empty) and the store
-    // avatars, "achievements" for a badge.
+    // avatars, "achievements" for an achievement's badge.
     std::string AvatarBundle(const std::string& name) const;
     // Brings a loaded record in line with the catalogue: negative totals become 0, the base
     // skin is owned, an equipped skin, hat or friend the catalogue or the owned list lacks falls

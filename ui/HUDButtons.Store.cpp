@@ -2,6 +2,7 @@
 // the unlock panel, and the gold packs of the store and of the run's simple shop.
 #include "audio/SoundManager.h"
 #include "economy/StoreManager.h"
+#include "platform/core/GameObject.h"
 #include "ui/HUDButtons.Shared.h"
 
 namespace tobrin {
@@ -33,6 +34,35 @@ void sectionBuy(void (StoreManager::*kind)(), void (StoreManager::*step)()) {
     }
 }
 }  // namespace
+
+void HUDButtons::registerStore() {
+    const std::string& name = gameObject()->name();
+    if (name == "Revive Menu") {
+        StoreManager::reviveScreen = gameObject();
+    } else if (name == "Simple Shop Menu") {
+        simpleShopMenuInstance = this;
+        StoreManager::simpleShopScreen = gameObject();
+    }
+    handle("StoreMenu_SkinSection_BuyGold", &HUDButtons::StoreMenu_SkinSection_BuyGold);
+    handle("StoreMenu_SkinSection_BuyGems", &HUDButtons::StoreMenu_SkinSection_BuyGems);
+    handle("StoreMenu_SkinSection_BuyFree", &HUDButtons::StoreMenu_SkinSection_BuyFree);
+    handle("StoreMenu_HatSection_BuyGold", &HUDButtons::StoreMenu_HatSection_BuyGold);
+    handle("StoreMenu_HatSection_BuyGems", &HUDButtons::StoreMenu_HatSection_BuyGems);
+    handle("StoreMenu_HatSection_BuyFree", &HUDButtons::StoreMenu_HatSection_BuyFree);
+    handle("StoreMenu_FriendSection_BuyGold", &HUDButtons::StoreMenu_FriendSection_BuyGold);
+    handle("StoreMenu_FriendSection_BuyGems", &HUDButtons::StoreMenu_FriendSection_BuyGems);
+    handle("StoreMenu_FriendSection_BuyFree", &HUDButtons::StoreMenu_FriendSection_BuyFree);
+    handle("MiniPanel_Buy_Gold", &HUDButtons::MiniPanel_Buy_Gold);
+    handle("MiniPanel_Buy_Gems", &HUDButtons::MiniPanel_Buy_Gems);
+    handle("MiniPanel_Buy_Close", &HUDButtons::MiniPanel_Buy_Close);
+    handle("StoreMenu_CloseBuyPanels", &HUDButtons::StoreMenu_CloseBuyPanels);
+    handle("MiniPanel_Close_HatError", &HUDButtons::MiniPanel_Close_HatError);
+    handle("UnlockPanel_ExitButton", &HUDButtons::UnlockPanel_ExitButton);
+    handle("StoreMenu_ExitButton", &HUDButtons::StoreMenu_ExitButton);
+    // One message per gold pack: a button's message carries no argument.
+    for (int32_t i = 1; i <= 6; ++i)
+        onMessage("StoreMenu_BuyGold" + std::to_string(i), [this, i] { StoreMenu_BuyGold(i); });
+}
 
 void HUDButtons::StoreMenu_SkinSection_BuyGold() {
     sectionBuy(&StoreManager::BuyingSkin, &StoreManager::OpenBuyWithGoldPanel);

@@ -21,7 +21,6 @@ public:
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
-    static inline platform::Ref<HUDButtons> simpleShopMenuInstance;
 
     void awake() override;
 
@@ -44,7 +43,13 @@ public:
     void ReviveMenu_WatchVideo();
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
-    // Store: the sections' buy buttons, the confirmation, the hat error, the unlock panel.
+
+    // Recorded input is being replayed: the run buttons are ignored.
+    static bool ReplayingInput();
+
+    // Store and simple shop (HUDButtons.Store.cpp).
+    static inline platform::Ref<HUDButtons> simpleShopMenuInstance;
+    // The sections' buy buttons, the confirmation, the hat error, the unlock panel.
     void StoreMenu_SkinSection_BuyGold();
     void StoreMenu_SkinSection_BuyGems();
     void StoreMenu_SkinSection_BuyFree();
@@ -60,14 +65,13 @@ public:
     void StoreMenu_CloseBuyPanels();
     void MiniPanel_Close_HatError();
     void UnlockPanel_ExitButton();
-    // Simple shop (and the store's currency section).
+    // The gold packs (the store's currency section and the simple shop) and the exit.
     void StoreMenu_BuyGold(int32_t index);
     void StoreMenu_ExitButton();
 
-    // Recorded input is being replayed: the run buttons are ignored.
-    static bool ReplayingInput();
-
 private:
+    // The store's screens and handlers, for the menus that carry them.
+    void registerStore();
     void handle(const char* message, void (HUDButtons::*handler)());
 };
 

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "../core/RunFixture.h"
-#include "economy/AchievementsManager.h"
 #include "economy/StoreManager.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
@@ -474,17 +473,7 @@ TEST_F(StoreTest, CountsAndLookups) {
     EXPECT_EQ(store()->hatCost[3].cost.goldCoins, 3000);
 }
 
-TEST_F(StoreTest, BadgesCountAsAvatarsAndHatsSitByTheirPlacements) {
-    AchievementsManager* a = AchievementsManager::instance.get();
-    ASSERT_TRUE(a);
-    a->achievementsList = {"Survivor", "Coffin Joe"};
-    rec().achievements = {5, StoreManager::kClaimed};
-    rec().iconList = {"avatar_a"};
-    EXPECT_TRUE(store()->AvatarOwned("avatar_a"));
-    EXPECT_TRUE(store()->AvatarOwned("Coffin Joe")) << "claimed";
-    EXPECT_FALSE(store()->AvatarOwned("Survivor")) << "not claimed";
-    rec().achievements.clear();  // a short progress list: nothing read past its end
-    EXPECT_FALSE(store()->AvatarOwned("Coffin Joe"));
+TEST_F(StoreTest, AvatarPicturesAndHatPlacements) {
     EXPECT_EQ(store()->AvatarBundle(""), "avatar");
     EXPECT_EQ(store()->AvatarBundle("avatar_b"), "avatar");
     EXPECT_EQ(store()->AvatarBundle("Coffin Joe"), "achievements");
