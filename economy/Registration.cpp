@@ -1,6 +1,7 @@
 #include "economy/Registration.h"
 
 #include "economy/DailyRewardManager.h"
+#include "economy/StoreManager.h"
 
 namespace tobrin {
 
@@ -10,6 +11,7 @@ void RegisterEconomyTypes() {
         return;
     done = true;
     DailyRewardManager::registerType();
+    StoreManager::registerType();
 }
 
 }  // namespace tobrin

@@ -12,6 +12,7 @@ bool HUDButtons::ReplayingInput() {
 }
 
 void HUDButtons::awake() {
+    registerStore();
     const std::string& name = gameObject()->name();
     if (name == "Game HUD")
         gameHudInstance = this;

@@ -5,6 +5,7 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
+#include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SingleInstance.h"
@@ -90,10 +91,20 @@ void HUD_Manager::registerTypes() {
 void HUD_Manager::awake() {
     platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     registerTypes();
+    // The store opens its panels and shows its texts through the menus.
+    StoreManager::translate = [](const std::string& key) {
+        return TranslateManager::GetString(key);
+    };
+    StoreManager::menuState = [](const std::string& menu, bool open) {
+        if (HUD_Manager* h = instance.get())
+            h->SetState(menu, open);
+    };
 }
 
 void HUD_Manager::onDestroy() {
     menus_.clear();
+    if (instance.get() == this)
+        StoreManager::menuState = nullptr;
 }
 
 // ---- Menus ----
@@ -365,7 +376,7 @@ void HUD_Manager::refreshRevive(MenuObjects& m) {
     setActive(countdown, reviveCountdownShown);
     if (UiSlider* s = countdown ? countdown->getComponent<UiSlider>() : nullptr)
         s->setValue(std::clamp(reviveCountdownFill, 0.0f, 1.0f), false);
-    setText(part("reviveGemsPriceText"), std::to_string(HUDButtons::kResurrectionGemCost));
+    setText(part("reviveGemsPriceText"), std::to_string(HUDButtons::ResurrectionGemCost()));
     if (DataManager* data = DataManager::instance.get())
         setText(part("reviveGemsTotalText"), std::to_string(data->firebaseGameData.totalGems));
 }
