@@ -1,5 +1,6 @@
 #include "economy/Registration.h"
 
+#include "economy/AchievementsManager.h"
 #include "economy/DailyRewardManager.h"
 
 namespace tobrin {
@@ -9,6 +10,7 @@ void RegisterEconomyTypes() {
     if (done)
         return;
     done = true;
+    AchievementsManager::registerType();
     DailyRewardManager::registerType();
 }
 

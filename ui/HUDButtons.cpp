@@ -1,6 +1,8 @@
 #include "ui/HUDButtons.h"
 
+#include "economy/AchievementsManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Ui.h"
 #include "player/InputFrame_Manager.h"
 
 namespace tobrin {
@@ -21,6 +23,8 @@ void HUDButtons::awake() {
         reviveMenuInstance = this;
     else if (name == "Game Over Menu")
         gameOverMenuInstance = this;
+    else if (name == "Main Menu")
+        mainMenuInstance = this;
     handle("Game_PauseButton", &HUDButtons::Game_PauseButton);
     handle("Game_DashButton", &HUDButtons::Game_DashButton);
     handle("Game_JumpButtonDown", &HUDButtons::Game_JumpButtonDown);
@@ -36,6 +40,19 @@ void HUDButtons::awake() {
     handle("ReviveMenu_WatchVideo", &HUDButtons::ReviveMenu_WatchVideo);
     handle("ReviveMenu_GemsRevive", &HUDButtons::ReviveMenu_GemsRevive);
     handle("ReviveMenu_FreeRevive", &HUDButtons::ReviveMenu_FreeRevive);
+}
+
+void HUDButtons::start() {
+    if (mainMenuInstance.get() == this)
+        AchievementWarningCheck();
+}
+
+void HUDButtons::AchievementWarningCheck() {
+    GameObject* warning = Ui::findObject(gameObject(), "achievementsWarning");
+    const AchievementsManager* achievements = AchievementsManager::instance.get();
+    const bool show = achievements && achievements->AnyClaimable();
+    if (warning && warning->activeSelf() != show)
+        warning->setActive(show);
 }
 
 void HUDButtons::handle(const char* message, void (HUDButtons::*handler)()) {
