@@ -145,6 +145,18 @@ bool AchievementsManager::AnyClaimable() const {
     return false;
 }
 
+bool AchievementsManager::BadgeUnlocked(const std::string& avatar) const {
+    return IsClaimed(IndexOf(avatar));
+}
+
+std::vector<std::string> AchievementsManager::UnlockedBadges() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < achievementsList.size(); ++i)
+        if (IsClaimed(static_cast<int>(i)))
+            out.push_back(achievementsList[i].achievementName);
+    return out;
+}
+
 bool AchievementsManager::RepairProgress(UserData& record) const {
     bool changed = false;
     std::vector<int32_t>& p = record.achievements;

@@ -96,6 +96,9 @@ public:
     bool IsClaimed(int index) const;
     // Some achievement is complete and waits to be claimed (the main menu's marker).
     bool AnyClaimable() const;
+    // The badge of a claimed achievement is an avatar the player owns (never in iconList).
+    bool BadgeUnlocked(const std::string& avatar) const;
+    std::vector<std::string> UnlockedBadges() const;
 
     // Pays achievement `index` once: its progress becomes -1 before the gold and gems are
     // given (flying from `startSpawn`) and saved. False when it is not complete or already

@@ -1,6 +1,7 @@
 #include "ui/Registration.h"
 
 #include "economy/AchievementsManager.h"
+#include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/TranslateManager.h"
@@ -14,6 +15,7 @@ void RegisterUiTypes() {
     done = true;
     // The interface controls of the platform layer come with them.
     HUD_Manager::registerTypes();
+    AchievementContent::registerType();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {

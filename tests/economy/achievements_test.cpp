@@ -4,10 +4,14 @@
 #include "../core/RunFixture.h"
 #include "economy/AchievementsManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
 #include "tests/support/ScopedInstance.h"
 #include "tools/TutorialManager.h"
+#include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
 
 using namespace tobrin;
@@ -176,6 +180,11 @@ TEST_F(AchievementsTest, AClaimPaysOnceAndASecondClaimDoesNothing) {
     EXPECT_TRUE(DataManager::instance->saveGame);
     EXPECT_TRUE(am().IsClaimed(index(name)));
 
+    EXPECT_TRUE(am().BadgeUnlocked(name)) << "a claimed badge is an avatar";
+    EXPECT_EQ(am().UnlockedBadges(), std::vector<std::string>{name});
+    EXPECT_TRUE(user().iconList.empty() || std::find(user().iconList.begin(), user().iconList.end(),
+                                                     name) == user().iconList.end());
+
     EXPECT_FALSE(am().Claim(index(name)));
     EXPECT_EQ(user().totalCoins, 100 + a.reward_Coins);
     EXPECT_EQ(user().totalGems, 7 + a.reward_Gems);
@@ -260,6 +269,94 @@ TEST_F(AchievementsTest, TheMainMenuMarkerShowsWhileAnAchievementWaitsToBeClaime
     EXPECT_TRUE(am().Claim(index("Boing")));
     buttons->AchievementWarningCheck();
     EXPECT_FALSE(warning->activeSelf());
+}
+
+// A menu row built the way its template lays it out: the parts named as the row's fields.
+class AchievementRowTest : public AchievementsTest {
+protected:
+    AchievementContent* makeRow() {
+        GameObject* root = GameObject::create("Achievement Row");
+        root->addComponent<platform::UiImage>();
+        for (const char* name : {"icon", "achName", "achDesc", "progress", "goldReward",
+                                 "gemsReward", "goldContainer", "gemsContainer", "slider"}) {
+            GameObject* g = GameObject::create(name);
+            g->setParent(root);
+            if (std::string(name) == "icon")
+                g->addComponent<platform::UiImage>();
+            else if (std::string(name) != "goldContainer" && std::string(name) != "gemsContainer")
+                g->addComponent<platform::UiText>();
+        }
+        GameObject* fill = GameObject::create("Fill");
+        fill->setParent(root->findChild("slider"));
+        fill->addComponent<platform::UiRect>();
+        fill->addComponent<platform::UiImage>();
+        GameObject* button = GameObject::create("rewardButton");
+        button->setParent(root);
+        button->addComponent<platform::UiButton>();
+        return root->addComponent<AchievementContent>();
+    }
+    std::string text(AchievementContent* row, const char* part) {
+        return row->gameObject()->findChild(part)->getComponent<platform::UiText>()->text;
+    }
+    bool shown(AchievementContent* row, const char* part) {
+        return row->gameObject()->findChild(part)->activeSelf();
+    }
+    float bar(AchievementContent* row) {
+        return row->gameObject()
+            ->findChild("slider/Fill")
+            ->getComponent<platform::UiRect>()
+            ->anchorMax.x;
+    }
+    platform::UiButton* button(AchievementContent* row) {
+        return row->gameObject()->findChild("rewardButton")->getComponent<platform::UiButton>();
+    }
+};
+
+TEST_F(AchievementRowTest, ARowShowsItsProgressItsRewardAndWhetherItCanBeClaimed) {
+    engine->frame();  // the game scene is loaded: the rows belong to it
+    struct Case {
+        int32_t goal, gold, gems, value;
+        const char* progress;
+        float bar;
+        bool claimable, goldShown, gemsShown;
+    };
+    const Case cases[] = {
+        {1, 500, 0, 0, "", 0, false, true, false},  // a goal of 1: no progress text
+        {50, 1500, 5, 7, "7 / 50", 7.0f / 50, false, true, true},
+        {50, 0, 5, 60, "50 / 50", 1, true, false, true},       // past the goal reads the goal
+        {50, 1500, 5, -1, "50 / 50", 1, false, false, false},  // claimed: the goal, no reward
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.goal) + ", " + std::to_string(c.value));
+        AchievementContent* row = makeRow();
+        row->ContentUpdate({"Zombie Slayer", c.goal, c.gold, c.gems, 1}, c.value, true, 1);
+        EXPECT_EQ(text(row, "progress"), c.progress);
+        EXPECT_FLOAT_EQ(bar(row), c.bar);
+        EXPECT_EQ(row->claimable, c.claimable);
+        EXPECT_EQ(row->claimed, c.value < 0);
+        EXPECT_EQ(shown(row, "goldContainer"), c.goldShown);
+        EXPECT_EQ(shown(row, "gemsContainer"), c.gemsShown);
+        EXPECT_EQ(text(row, "achName"), "Zombie Slayer");
+        EXPECT_EQ(button(row)->interactable, c.claimable);
+    }
+}
+
+TEST_F(AchievementRowTest, TheRowsButtonPaysOnceAndTheRowTurnsClaimed) {
+    engine->frame();
+    const std::string name = "Zombie Slayer";
+    const Achievement a = am().achievementsList[index(name)];
+    progress(name) = a.completeValue;
+    user().totalCoins = 0;
+    AchievementContent* row = makeRow();
+    row->ContentUpdate(a, progress(name), false, index(name));
+    ASSERT_TRUE(row->claimable);
+    button(row)->click();
+    EXPECT_EQ(progress(name), AchievementsManager::kClaimed);
+    EXPECT_EQ(user().totalCoins, a.reward_Coins);
+    EXPECT_TRUE(row->claimed);
+    row->ClaimButton();
+    EXPECT_EQ(user().totalCoins, a.reward_Coins) << "a second press pays nothing";
+    EXPECT_FALSE(shown(row, "goldContainer"));
 }
 
 }  // namespace
