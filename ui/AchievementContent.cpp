@@ -31,6 +31,10 @@ void setColour(GameObject* g, Color c) {
         graphic->color = c;
 }
 
+Color times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
 void setText(GameObject* g, const std::string& text) {
     if (UiText* t = g ? g->getComponent<UiText>() : nullptr)
         t->text = text;
@@ -123,9 +127,13 @@ void AchievementContent::ContentUpdate(const Achievement& tempAchievement, int32
     GameObject* texts[] = {achName.get(),        achDesc.get(),    progress.get(),
                            goldReward.get(),     gemsReward.get(), goldRewardImage.get(),
                            gemsRewardImage.get()};
+    // White shows a part in its own colour; grey darkens it.
     auto colourAll = [&](Color c) {
         for (GameObject* g : texts)
-            setColour(g, c);
+            if (UiGraphic* graphic = g ? g->getComponent<UiGraphic>() : nullptr) {
+                auto own = ownColours_.try_emplace(graphic, graphic->color).first->second;
+                graphic->color = times(own, c);
+            }
     };
 
     claimable = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "economy/AchievementsManager.h"
@@ -56,6 +57,9 @@ public:
     // "7 / 50"; empty for a goal below 2; a claimed row reads the goal.
     static std::string ProgressText(int32_t value, int32_t goal);
     static void registerType();
+
+private:
+    std::map<const void*, platform::Color> ownColours_;  // each part's authored colour
 };
 
 }  // namespace tobrin

@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/ui/Ui.h"
 #include "player/InputFrame_Manager.h"
+#include "ui/HUD_Manager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -40,11 +41,17 @@ void HUDButtons::awake() {
     handle("ReviveMenu_WatchVideo", &HUDButtons::ReviveMenu_WatchVideo);
     handle("ReviveMenu_GemsRevive", &HUDButtons::ReviveMenu_GemsRevive);
     handle("ReviveMenu_FreeRevive", &HUDButtons::ReviveMenu_FreeRevive);
+    handle("AchievementsMenu_Close", &HUDButtons::AchievementsMenu_Close);
 }
 
 void HUDButtons::start() {
     if (mainMenuInstance.get() == this)
         AchievementWarningCheck();
+}
+
+void HUDButtons::AchievementsMenu_Close() {
+    if (HUD_Manager* hud = HUD_Manager::instance.get())
+        hud->AchievementsState(false);
 }
 
 void HUDButtons::AchievementWarningCheck() {

@@ -46,6 +46,8 @@ public:
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
 
+    // Achievements menu.
+    void AchievementsMenu_Close();
     // Main menu: the marker "achievementsWarning" shows while an achievement waits to be
     // claimed. Refreshed when the menu is created and when an achievement completes.
     void AchievementWarningCheck();

@@ -13,6 +13,7 @@
 #include "tools/TutorialManager.h"
 #include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
+#include "ui/HUD_Manager.h"
 
 using namespace tobrin;
 using platform::GameObject;
@@ -357,6 +358,42 @@ TEST_F(AchievementRowTest, TheRowsButtonPaysOnceAndTheRowTurnsClaimed) {
     row->ClaimButton();
     EXPECT_EQ(user().totalCoins, a.reward_Coins) << "a second press pays nothing";
     EXPECT_FALSE(shown(row, "goldContainer"));
+}
+
+TEST_F(AchievementsTest, TheMenuListsEveryAchievementInItsAuthoredOrder) {
+    engine->frame();  // the game scene with its menu manager
+    engine->run(30);
+    HUD_Manager* hud = HUD_Manager::instance.get();
+    ASSERT_TRUE(hud);
+    // A row nobody is authored for shows the first achievement.
+    auto& list = am().achievementsList;
+    const int moved = index("Boing");
+    const int32_t emptyRow = list[moved].orderInMenu;
+    list[moved].orderInMenu = 1000;
+    progress("Zombie Killer") = goal("Zombie Killer");
+    hud->AchievementsState(true);
+    GameObject* container = hud->Element("Achievements Menu", "achievementsContainer");
+    ASSERT_TRUE(container);
+    engine->run(60);
+    ASSERT_EQ(container->childCount(), list.size());
+    for (size_t row = 0; row < list.size(); ++row) {
+        const AchievementContent* content =
+            container->child(row)->getComponent<AchievementContent>();
+        ASSERT_TRUE(content);
+        if (static_cast<int32_t>(row) == emptyRow)
+            EXPECT_EQ(content->index, 0) << row;
+        else
+            EXPECT_EQ(list[content->index].orderInMenu, static_cast<int32_t>(row)) << row;
+        EXPECT_EQ(content->lightColor, row % 2 == 0) << "the shades alternate";
+        EXPECT_EQ(content->claimable, content->index == index("Zombie Killer")) << row;
+    }
+    EXPECT_FALSE(hud->Element("Achievements Menu", "loadingIcon")->activeSelf());
+
+    hud->AchievementsState(false);
+    engine->run(5);
+    EXPECT_TRUE(hud->Menu("Achievements Menu")->activeSelf()) << "it closes after a moment";
+    engine->run(20);
+    EXPECT_FALSE(hud->Menu("Achievements Menu")->activeSelf());
 }
 
 }  // namespace
