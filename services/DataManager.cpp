@@ -3,6 +3,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
@@ -192,9 +193,10 @@ bool DataManager::RepairGameRecord(UserData& loadInto) const {
 
 void DataManager::load(const nlohmann::json& data) {
     Component::load(data);
+    platform::Fields f(data);
     // The new-player template is authored with the scene, in the record's stored form.
-    if (data.contains("defaultData"))
-        defaultData.fromJson(records::Json(data["defaultData"]));
+    if (f.has("defaultData"))
+        defaultData.fromJson(records::Json(f.raw("defaultData")));
 }
 
 namespace {
