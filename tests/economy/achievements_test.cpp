@@ -147,6 +147,20 @@ TEST_F(AchievementsTest, AnAchievementCompletesAtItsGoalAndThenStopsCounting) {
     EXPECT_EQ(progress(name), AchievementsManager::kClaimed) << "claimed never counts again";
 }
 
+TEST_F(AchievementsTest, ALongRunWithoutPowerUpsAdvancesItsDistanceAchievementsInTheRecord) {
+    ASSERT_GT(runUntilInGame(), 0);
+    gm()->usedPowerUp = false;
+    gm()->stats.totalDistance = 2500;
+    gm()->EndGame();
+    for (const char* advanced : {"Run Like The Devil", "Legs Of Steel", "Survivor", "Omega Man"})
+        EXPECT_EQ(progress(advanced), 1) << advanced;
+    for (const char* not_ : {"Marathon Man", "I'm Legend"})
+        EXPECT_EQ(progress(not_), 0) << not_;
+    engine->run(2);
+    EXPECT_EQ(am().achievementAnimationList.size() + (am().anim ? 1u : 0u), 4u)
+        << "each goal of 1 is complete and waits for its pop-up";
+}
+
 TEST_F(AchievementsTest, NothingCountsDuringTheTutorialOrForAnUnknownName) {
     GameObject* go = GameObject::create("Tutorial");
     ScopedInstance<TutorialManager> tutorial(go->addComponent<TutorialManager>());
