@@ -1,5 +1,6 @@
 #include "economy/Registration.h"
 
+#include "economy/AchievementsManager.h"
 #include "economy/DailyRewardManager.h"
 #include "economy/StoreManager.h"
 
@@ -10,6 +11,7 @@ void RegisterEconomyTypes() {
     if (done)
         return;
     done = true;
+    AchievementsManager::registerType();
     DailyRewardManager::registerType();
     StoreManager::registerType();
 }

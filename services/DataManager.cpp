@@ -172,12 +172,8 @@ int DataManager::lateUpdateOrder() const {
 
 bool DataManager::RepairGameRecord(UserData& loadInto) const {
     bool needsSave = false;
-    const AchievementsManager* achievements = AchievementsManager::instance.get();
-    const size_t catalogue = achievements ? achievements->achievementsList.size() : 0;
-    if (loadInto.achievements.size() < catalogue) {
-        loadInto.achievements.resize(catalogue, 0);
-        needsSave = true;
-    }
+    if (const AchievementsManager* achievements = AchievementsManager::instance.get())
+        needsSave = achievements->RepairProgress(loadInto);
     if (loadInto.activeIcon.empty()) {
         loadInto.activeIcon = defaultData.activeIcon;
         needsSave = true;

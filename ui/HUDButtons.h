@@ -21,8 +21,10 @@ public:
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
+    static inline platform::Ref<HUDButtons> mainMenuInstance;
 
     void awake() override;
+    void start() override;
 
     // Game HUD.
     void Game_PauseButton();
@@ -43,6 +45,12 @@ public:
     void ReviveMenu_WatchVideo();
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
+
+    // Achievements menu.
+    void AchievementsMenu_Close();
+    // Main menu: the marker "achievementsWarning" shows while an achievement waits to be
+    // claimed. Refreshed when the menu is created and when an achievement completes.
+    void AchievementWarningCheck();
 
     // Recorded input is being replayed: the run buttons are ignored.
     static bool ReplayingInput();
