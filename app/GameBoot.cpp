@@ -12,6 +12,8 @@
 #include "economy/DailyRewardManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
 #include "platform/render/DisplayList.h"
 #include "player/PlayerController.h"
@@ -27,6 +29,23 @@ T* keep(Engine& engine, const char* name) {
     GameObject* go = GameObject::create(name);
     engine.scenes().dontDestroyOnLoad(go);
     return go->addComponent<T>();
+}
+
+// The achievements manager is authored content (its list and its pop-up) in the scene bundle.
+void keepAchievements(Engine& engine, BundleStore& bundles) {
+    AchievementsManager* achievements = nullptr;
+    Bundle* scene = bundles.openNow("scene");
+    if (TemplateAsset* t = scene ? scene->load<TemplateAsset>("AchievementsManager") : nullptr) {
+        if (GameObject* go = Templates::instantiate(t->data)) {
+            engine.scenes().dontDestroyOnLoad(go);
+            achievements = go->getComponent<AchievementsManager>();
+        }
+    }
+    if (!achievements) {
+        Log::error("no \"AchievementsManager\" template in the scene bundle: no achievements");
+        achievements = keep<AchievementsManager>(engine, "AchievementsManager");
+    }
+    achievements->bundles = &bundles;
 }
 }  // namespace
 
@@ -52,7 +71,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<SoundManager>(engine, "SoundManager");
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
-    keep<AchievementsManager>(engine, "AchievementsManager");
+    keepAchievements(engine, bundles);
     keep<DailyRewardManager>(engine, "DailyRewardManager");
     // The settings are saved when the starting language is applied, on every start; until the
     // localisation arrives this is that moment, so a first start leaves its settings file.

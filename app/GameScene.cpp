@@ -7,6 +7,7 @@
 #include "boot/Registration.h"
 #include "core/Registration.h"
 #include "economy/Registration.h"
+#include "economy/StoreManager.h"
 #include "enemies/Registration.h"
 #include "haptics/Registration.h"
 #include "level/Registration.h"
@@ -61,6 +62,16 @@ void GameScene::registerScene() {
                     if (auto parsed = AnimatorController::parse(c))
                         AnimatorController::add(c.value("name", ""), parsed);
         }
+        // The store's catalogue and hat placements wake with the scene's store.
+        StoreManager::bundles = abm->store;
+        if (TextAsset* catalogue = bundle->load<TextAsset>("StoreCatalogue"))
+            StoreManager::catalogueText = catalogue->text;
+        else
+            Log::error("GameScene: no \"StoreCatalogue\" in the scene bundle");
+        if (TextAsset* hats = bundle->load<TextAsset>("Hat Info"))
+            StoreManager::hatInfoText = hats->text;
+        else
+            Log::error("GameScene: no \"Hat Info\" in the scene bundle");
         if (TemplateAsset* scene = bundle->load<TemplateAsset>("GameScene"))
             Templates::instantiate(scene->data);
         else

@@ -13,6 +13,7 @@
 #include "app/GameBoot.h"
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
+#include "economy/AchievementsManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "level/BlockManager.h"
 #include "platform/base/JsonRead.h"
@@ -177,6 +178,8 @@ bool RunWatch::afterFrame(uint64_t framesRun) {
     if (!started_ && gm->inGame) {
         started_ = began = true;
         runStart_ = framesRun;
+        if (const AchievementsManager* a = AchievementsManager::instance.get())
+            achievementsAtStart_ = a->incrementsAsked;
     }
     if (wasReviving_ && !gm->inRevivingMenu && gm->inGame)
         ++revives_;
@@ -247,8 +250,32 @@ nlohmann::ordered_json RunWatch::build(int32_t seed, bool weekly, uint64_t frame
     d["deaths"] = stats.hordeDeaths + stats.fallDeaths;
     d["revives"] = revives_;
     d["haptics"] = OWOTCPClient::sensationsAsked;
-    d["saves"] = DataManager::instance ? DataManager::instance->gameSavesDone : 0;
+    d["achievements"] = achievementsReport();
     return d;
+}
+
+nlohmann::ordered_json RunWatch::achievementsReport() const {
+    // The achievements the run advanced, in list order, with the increments its events
+    // asked for (the counted progress depends on the saved record, not only on the run).
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    const AchievementsManager* a = AchievementsManager::instance.get();
+    if (!a)
+        return out;
+    auto asked = [&](const std::string& name) {
+        auto now = a->incrementsAsked.find(name);
+        auto before = achievementsAtStart_.find(name);
+        return (now == a->incrementsAsked.end() ? 0 : now->second) -
+               (before == achievementsAtStart_.end() ? 0 : before->second);
+    };
+    for (size_t i = 0; i < a->achievementsList.size(); ++i) {
+        const Achievement& entry = a->achievementsList[i];
+        if (const int n = asked(entry.achievementName))
+            out.push_back({{"index", i},
+                           {"name", entry.achievementName},
+                           {"increments", n},
+                           {"goal", entry.completeValue}});
+    }
+    return out;
 }
 
 Simulation::Result Simulation::run(const Options& opt, const InputRecording* replay) {
@@ -361,6 +388,9 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         result.recording.frames = replay ? replay->frames : rec->inputFrameContainer.inputs;
     result.record["start"] = startRecord;
     result.record["end"] = savedRecord();
+    // Achievements save as they advance, and whether a step counts depends on the saved
+    // progress: the number of saves belongs with the record, not with the run.
+    result.record["saves"] = DataManager::instance ? DataManager::instance->gameSavesDone : 0;
     const HUD_Manager* hud = HUD_Manager::instance.get();
     result.record["newRecord"] = hud && hud->RecordPanel();  // set by the end of a run only
     engine.removeSystem(&input);

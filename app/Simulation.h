@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ private:
     };
     void trackPowerUps(uint64_t frame);
     nlohmann::ordered_json build(int32_t seed, bool weekly, uint64_t framesRun) const;
+    nlohmann::ordered_json achievementsReport() const;
     std::optional<nlohmann::ordered_json> final_;
     std::vector<std::string> blocks_;
     std::vector<platform::Ref<platform::GameObject>> seenBlocks_;
@@ -44,6 +46,7 @@ private:
     uint64_t runStart_ = 0;
     bool started_ = false, ended_ = false, wasReviving_ = false;
     int revives_ = 0;
+    std::map<std::string, int> achievementsAtStart_;  // increments asked before the run
 };
 
 // `tobrin sim` and `tobrin verify`: the game headless on fixed frames, played by a bot, by a

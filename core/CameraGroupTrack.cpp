@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
@@ -46,21 +47,26 @@ void CameraGroupTrack::awake() {
 
 void CameraGroupTrack::load(const nlohmann::json& d) {
     Component::load(d);
-    weatherPercent = d.value("weatherPercent", weatherPercent);
-    trackX = d.value("trackX", trackX);
-    hordeInRangeMargin = d.value("hordeInRangeMargin", hordeInRangeMargin);
-    if (d.contains("ratioBig"))
-        ratioBig.load(d["ratioBig"]);
-    if (d.contains("ratioSmall"))
-        ratioSmall.load(d["ratioSmall"]);
-    const Vec3 detect = Templates::readVec3(d.value("obstacleDetect", nlohmann::json()),
-                                            {obstacleDetect.x, obstacleDetect.y, 0});
+    Fields f(d);
+    f.get("weatherPercent", weatherPercent);
+    f.get("trackX", trackX);
+    f.get("hordeInRangeMargin", hordeInRangeMargin);
+    if (f.has("ratioBig"))
+        ratioBig.load(f.raw("ratioBig"));
+    if (f.has("ratioSmall"))
+        ratioSmall.load(f.raw("ratioSmall"));
+    Vec3 detect{obstacleDetect.x, obstacleDetect.y, 0};
+    f.getVec3("obstacleDetect", detect);
     obstacleDetect = detect.xy();
-    const Vec3 off = Templates::readVec3(d.value("obstacleDetectOffset", nlohmann::json()),
-                                         {obstacleDetectOffset.x, obstacleDetectOffset.y, 0});
+    Vec3 off{obstacleDetectOffset.x, obstacleDetectOffset.y, 0};
+    f.getVec3("obstacleDetectOffset", off);
     obstacleDetectOffset = off.xy();
-    if (d.contains("obstacleLayer"))
-        obstacleLayer = LayerMask::fromJson(d["obstacleLayer"], obstacleLayer);
+    obstacleLayer = LayerMask::fromJson(f.raw("obstacleLayer"), obstacleLayer);
+    // The scene's objects are found in awake, once the whole tree exists.
+    for (const char* key : {"cameraContainer", "focus", "revivePoint", "friendSpawnPosition",
+                            "farestHordePoint", "backPosition", "frontPosition",
+                            "veryFrontPosition", "extraCameraPivot", "cam", "weatherEffects"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -11,6 +11,7 @@
 #include "core/GameManager.Shared.h"
 #include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
+#include "economy/StoreManager.h"
 #include "enemies/HordeInfo.h"
 #include "level/BlockManager.h"
 #include "platform/base/Log.h"
@@ -147,6 +148,8 @@ Routine GameManager::killPlayerSteps() {
         h->ShowReviveCountdown(enableReviveTimer);
         h->SetReviveCountdown(1);
     }
+    if (StoreManager* store = StoreManager::instance.get())
+        store->UpdateBuyGoldButtons(StoreManager::simpleShopScreen.get());
     if (enableReviveTimer)
         startRoutine(ReviveTimer());
     co_await wait::nextFrame();

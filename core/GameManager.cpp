@@ -4,6 +4,7 @@
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.Shared.h"
 #include "core/Shake.h"
+#include "economy/AchievementsManager.h"
 #include "enemies/Zombie.h"
 #include "level/BlockManager.h"
 #include "platform/base/Log.h"
@@ -106,6 +107,9 @@ void GameManager::start() {
 
 Routine GameManager::StartScene() {
     slider(0.1f, "Scene Loaded");
+    // Coffin kills counted before the coffin achievements existed count for them now.
+    if (AchievementsManager* achievements = AchievementsManager::instance.get())
+        achievements->BackFillCoffinAchievements();
     AssetBundle_Manager* abm = bundles();
     if (abm && abm->canLoadAssetBundle) {
         abm->UnloadAssetBundle("intro");

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Random.h"
+#include "platform/core/Fields.h"
 #include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
 
@@ -34,21 +35,25 @@ void HordeZombie::Detect() {
 }
 
 void HordeZombie::load(const nlohmann::json& d, GameObject* horde) {
-    nameTag = d.value("nameTag", nameTag);
-    randomize = d.value("randomize", randomize);
-    grounded = d.value("grounded", grounded);
-    offset = d.value("offset", offset);
-    if (d.contains("figure")) {
-        figure = horde->findChild(d["figure"].get<std::string>());
+    Fields f(d);
+    f.get("nameTag", nameTag);
+    f.get("randomize", randomize);
+    f.get("grounded", grounded);
+    f.get("offset", offset);
+    if (f.has("figure")) {
+        std::string path;
+        f.get("figure", path);
+        figure = horde->findChild(path);
         if (figure)
             anim = figure->getComponentInChildren<Animator>(true);
     }
-    if (d.contains("body"))
-        for (const auto& path : d["body"]) {
-            GameObject* look = horde->findChild(path.get<std::string>());
-            if (Renderer* r = look ? look->getComponent<Renderer>() : nullptr)
-                body.emplace_back(r);
-        }
+    std::vector<std::string> looks;
+    f.get("body", looks);
+    for (const std::string& path : looks) {
+        GameObject* look = horde->findChild(path);
+        if (Renderer* r = look ? look->getComponent<Renderer>() : nullptr)
+            body.emplace_back(r);
+    }
 }
 
 }  // namespace tobrin

@@ -1,6 +1,8 @@
 #include "economy/Registration.h"
 
+#include "economy/AchievementsManager.h"
 #include "economy/DailyRewardManager.h"
+#include "economy/StoreManager.h"
 
 namespace tobrin {
 
@@ -9,7 +11,9 @@ void RegisterEconomyTypes() {
     if (done)
         return;
     done = true;
+    AchievementsManager::registerType();
     DailyRewardManager::registerType();
+    StoreManager::registerType();
 }
 
 }  // namespace tobrin

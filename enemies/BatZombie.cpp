@@ -5,6 +5,7 @@
 
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -19,21 +20,21 @@ void BatZombie::registerType() {
 
 void BatZombie::load(const nlohmann::json& d) {
     ZombieSpecial::load(d);
-    distanceMargin = d.value("distanceMargin", distanceMargin);
-    safetyMargin = d.value("safetyMargin", safetyMargin);
-    fallSpeed = d.value("fallSpeed", fallSpeed);
-    forwardSpeed = d.value("forwardSpeed", forwardSpeed);
-    startForwardMarginY = d.value("startForwardMarginY", startForwardMarginY);
-    attackMarginX = d.value("attackMarginX", attackMarginX);
-    yVelocityMultiplier = d.value("yVelocityMultiplier", yVelocityMultiplier);
-    killImpulse = d.value("killImpulse", killImpulse);
-    playerSlowdown = d.value("playerSlowdown", playerSlowdown);
-    if (d.contains("hitBoxSize")) {
-        const Vec3 s = Templates::readVec3(d["hitBoxSize"], {hitBoxSize.x, hitBoxSize.y, 0});
-        hitBoxSize = {s.x, s.y};
-    }
-    if (d.contains("playerLayer"))
-        playerLayer = LayerMask::fromJson(d["playerLayer"], playerLayer);
+    Fields f(d);
+    f.get("distanceMargin", distanceMargin);
+    f.get("safetyMargin", safetyMargin);
+    f.get("fallSpeed", fallSpeed);
+    f.get("forwardSpeed", forwardSpeed);
+    f.get("startForwardMarginY", startForwardMarginY);
+    f.get("attackMarginX", attackMarginX);
+    f.get("yVelocityMultiplier", yVelocityMultiplier);
+    f.get("killImpulse", killImpulse);
+    f.get("playerSlowdown", playerSlowdown);
+    Vec3 s{hitBoxSize.x, hitBoxSize.y, 0};
+    f.getVec3("hitBoxSize", s);
+    hitBoxSize = {s.x, s.y};
+    playerLayer = LayerMask::fromJson(f.raw("playerLayer"), playerLayer);
+    f.markRead("hitBoxPoint");  // found in awake, once the whole tree exists
     pending_ = d;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -49,20 +50,22 @@ void BombZombie::registerType() {
 
 void BombZombie::load(const nlohmann::json& d) {
     ZombieSpecial::load(d);
-    balloonPrefab = d.value("balloonPrefab", balloonPrefab);
-    coinPrefab = d.value("coinPrefab", coinPrefab);
-    if (d.contains("groundLayer"))
-        groundLayer = LayerMask::fromJson(d["groundLayer"], groundLayer);
-    if (d.contains("playerLayer"))
-        playerLayer = LayerMask::fromJson(d["playerLayer"], playerLayer);
-    killImpulse = d.value("killImpulse", killImpulse);
-    explosionRange = d.value("explosionRange", explosionRange);
-    fallSpeed = d.value("fallSpeed", fallSpeed);
-    explosionDelay = d.value("explosionDelay", explosionDelay);
-    anticipationMargin = d.value("anticipationMargin", anticipationMargin);
-    anticipationHeight = d.value("anticipationHeight", anticipationHeight);
-    explodeCoins = d.value("explodeCoins", explodeCoins);
-    balloonLifetime = d.value("balloonLifetime", balloonLifetime);
+    Fields f(d);
+    f.get("balloonPrefab", balloonPrefab);
+    f.get("coinPrefab", coinPrefab);
+    groundLayer = LayerMask::fromJson(f.raw("groundLayer"), groundLayer);
+    playerLayer = LayerMask::fromJson(f.raw("playerLayer"), playerLayer);
+    f.get("killImpulse", killImpulse);
+    f.get("explosionRange", explosionRange);
+    f.get("fallSpeed", fallSpeed);
+    f.get("explosionDelay", explosionDelay);
+    f.get("anticipationMargin", anticipationMargin);
+    f.get("anticipationHeight", anticipationHeight);
+    f.get("explodeCoins", explodeCoins);
+    f.get("balloonLifetime", balloonLifetime);
+    // Its own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"effect", "body", "balloonRend"})
+        f.markRead(key);
     pending_ = d;
 }
 

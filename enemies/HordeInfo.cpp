@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 
@@ -20,14 +21,12 @@ using namespace platform;
 void HordeInfo::load(const nlohmann::json& data) {
     Component::load(data);
     pending_ = data;
-    totalIndex = data.value("totalIndex", totalIndex);
-    zombiePrefab = data.value("zombiePrefab", zombiePrefab);
-    if (data.contains("deadSound") && data["deadSound"].is_array())
-        for (const auto& s : data["deadSound"])
-            if (s.is_string())
-                deadSound.push_back(s.get<std::string>());
-    if (data.contains("specialZombies") && data["specialZombies"].is_array())
-        for (const auto& s : data["specialZombies"]) {
+    Fields f(data);
+    f.get("totalIndex", totalIndex);
+    f.get("zombiePrefab", zombiePrefab);
+    f.get("deadSound", deadSound);
+    if (const nlohmann::json& list = f.raw("specialZombies"); list.is_array())
+        for (const auto& s : list) {
             const int32_t t = SpecialZombSpawn::ParseType(s.value("type", std::string()));
             const std::string name = s.value("template", std::string());
             if (t < 0 || name.empty()) {
@@ -36,11 +35,14 @@ void HordeInfo::load(const nlohmann::json& data) {
             }
             specialZombies.push_back({static_cast<SpecialType>(t), name});
         }
-    if (data.contains("zombieChance") && data["zombieChance"].is_array())
-        for (const auto& c : data["zombieChance"]) {
+    if (const nlohmann::json& list = f.raw("zombieChance"); list.is_array())
+        for (const auto& c : list) {
             zombieChance.emplace_back();
             zombieChance.back().load(c);
         }
+    // The horde's figures and objects are found in awake, once the whole tree exists.
+    for (const char* key : {"zombiesInHorde", "jumpZombie", "effect"})
+        f.markRead(key);
 }
 
 void HordeInfo::awake() {

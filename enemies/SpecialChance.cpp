@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level/SpecialZombSpawn.h"
+#include "platform/core/Fields.h"
 
 namespace tobrin {
 
@@ -38,16 +39,17 @@ void SpecialChance::Tick(float dt) {
 void SpecialChance::load(const nlohmann::json& d) {
     if (!d.is_object())
         return;
-    if (d.contains("type")) {
-        const auto& t = d["type"];
+    platform::Fields f(d);
+    if (f.has("type")) {
+        const nlohmann::json& t = f.raw("type");
         const int32_t v = t.is_string() ? SpecialZombSpawn::ParseType(t.get<std::string>())
                           : t.is_number_integer() ? t.get<int32_t>()
                                                   : -1;
         if (v >= 0)
             type = static_cast<SpecialType>(v);
     }
-    chance = d.value("chance", chance);
-    removeDelay = d.value("removeDelay", removeDelay);
+    f.get("chance", chance);
+    f.get("removeDelay", removeDelay);
 }
 
 }  // namespace tobrin

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -43,25 +44,26 @@ void Zombie::registerType() {
 
 void Zombie::load(const nlohmann::json& d) {
     Component::load(d);
-    drawGizmos = d.value("drawGizmos", drawGizmos);
-    canDetectGround = d.value("canDetectGround", canDetectGround);
-    if (d.contains("groundCheckLayer"))
-        groundCheckLayer = LayerMask::fromJson(d["groundCheckLayer"], groundCheckLayer);
-    if (d.contains("frontCheckLayer"))
-        frontCheckLayer = LayerMask::fromJson(d["frontCheckLayer"], frontCheckLayer);
-    auto vec2 = [&](const char* key, Vec2& v) {
-        if (d.contains(key)) {
-            const Vec3 r = Templates::readVec3(d[key], {v.x, v.y, 0});
-            v = {r.x, r.y};
-        }
+    Fields f(d);
+    f.get("drawGizmos", drawGizmos);
+    f.get("canDetectGround", canDetectGround);
+    groundCheckLayer = LayerMask::fromJson(f.raw("groundCheckLayer"), groundCheckLayer);
+    frontCheckLayer = LayerMask::fromJson(f.raw("frontCheckLayer"), frontCheckLayer);
+    auto vec2 = [&f](const char* key, Vec2& v) {
+        Vec3 r{v.x, v.y, 0};
+        f.getVec3(key, r);
+        v = {r.x, r.y};
     };
     vec2("sizeGroundCheck", sizeGroundCheck);
     vec2("sizeFrontCheck", sizeFrontCheck);
-    speed = d.value("speed", speed);
-    playerVelocityReduction = d.value("playerVelocityReduction", playerVelocityReduction);
-    maxAngleToKill = d.value("maxAngleToKill", maxAngleToKill);
-    killImpulse = d.value("killImpulse", killImpulse);
-    bounce = d.value("bounce", bounce);
+    f.get("speed", speed);
+    f.get("playerVelocityReduction", playerVelocityReduction);
+    f.get("maxAngleToKill", maxAngleToKill);
+    f.get("killImpulse", killImpulse);
+    f.get("bounce", bounce);
+    // Its own objects and looks are found in awake, once the whole tree exists.
+    for (const char* key : {"groundCheck", "frontCheck", "impactTransform", "zombiesInPrefab"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
@@ -25,8 +26,9 @@ void ZombieSpecial::registerType() {
 
 void ZombieSpecial::load(const nlohmann::json& d) {
     Component::load(d);
-    if (d.contains("specialType")) {
-        const nlohmann::json& t = d["specialType"];
+    Fields f(d);
+    if (f.has("specialType")) {
+        const nlohmann::json& t = f.raw("specialType");
         const int32_t v = t.is_string()   ? SpecialZombSpawn::ParseType(t.get<std::string>())
                           : t.is_number() ? t.get<int32_t>()
                                           : -1;
@@ -35,8 +37,11 @@ void ZombieSpecial::load(const nlohmann::json& d) {
         else
             Log::warning("ZombieSpecial: unknown special type " + t.dump());
     }
-    bounce = d.value("bounce", bounce);
-    hitGround = d.value("hitGround", hitGround);
+    f.get("bounce", bounce);
+    f.get("hitGround", hitGround);
+    // Its own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"impactTransform", "anim", "rb", "source"})
+        f.markRead(key);
     pending_ = d;
 }
 

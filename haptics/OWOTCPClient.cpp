@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
@@ -75,14 +76,16 @@ void OWOTCPClient::onDisable() {
 
 void OWOTCPClient::load(const nlohmann::json& data) {
     Component::load(data);
-    if (data.contains("ip")) {
-        if (data["ip"].is_string())
-            ip = data["ip"].get<std::string>();
+    platform::Fields f(data);
+    if (f.has("ip")) {
+        const nlohmann::json& value = f.raw("ip");
+        if (value.is_string())
+            ip = value.get<std::string>();
         else
             platform::Log::warning("OWOTCPClient: \"ip\" must be text; keeping " + ip);
     }
-    if (data.contains("port")) {
-        const nlohmann::json& value = data["port"];
+    if (f.has("port")) {
+        const nlohmann::json& value = f.raw("port");
         if (value.is_number_integer() && value.get<int64_t>() >= 1 &&
             value.get<int64_t>() <= kHighestPort)
             port = value.get<int32_t>();
@@ -91,12 +94,14 @@ void OWOTCPClient::load(const nlohmann::json& data) {
                 "OWOTCPClient: \"port\" must be a whole number from 1 to 65535; keeping " +
                 std::to_string(port));
     }
-    if (data.contains("connectTimeout")) {
-        if (data["connectTimeout"].is_number() && data["connectTimeout"].get<double>() > 0)
-            connectTimeout = data["connectTimeout"].get<float>();
+    if (f.has("connectTimeout")) {
+        const nlohmann::json& value = f.raw("connectTimeout");
+        if (value.is_number() && value.get<double>() > 0)
+            connectTimeout = value.get<float>();
         else
             platform::Log::warning(
-                "OWOTCPClient: \"connectTimeout\" must be a number of seconds above 0; keeping " +
+                "OWOTCPClient: \"connectTimeout\" must be a number of seconds above 0; "
+                "keeping " +
                 std::to_string(connectTimeout));
     }
 }

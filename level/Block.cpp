@@ -18,6 +18,7 @@
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/render/Light.h"
@@ -109,17 +110,26 @@ void Block::registerType() {
 
 void Block::load(const nlohmann::json& d) {
     Component::load(d);
-    width = d.value("width", width);
-    if (d.contains("zone") && !Config::ParseZone(d.value("zone", ""), zone))
-        Log::error("Block: unknown zone " + d["zone"].dump());
-    transition = d.value("transition", transition);
-    simpleCoinSpawnsPercent = d.value("simpleCoinSpawnsPercent", simpleCoinSpawnsPercent);
-    gemsRatio = d.value("gemsRatio", gemsRatio);
-    itemsRatio = d.value("itemsRatio", itemsRatio);
-    zombieRatio = d.value("zombieRatio", zombieRatio);
-    autoAssign = d.value("autoAssign", autoAssign);
-    minBlocksToRemove = d.value("minBlocksToRemove", minBlocksToRemove);
-    maxBlocksToRemove = d.value("maxBlocksToRemove", maxBlocksToRemove);
+    Fields f(d);
+    f.get("width", width);
+    if (f.has("zone")) {
+        std::string name;
+        f.get("zone", name);
+        if (!Config::ParseZone(name, zone))
+            Log::error("Block: unknown zone " + f.raw("zone").dump());
+    }
+    f.get("transition", transition);
+    f.get("simpleCoinSpawnsPercent", simpleCoinSpawnsPercent);
+    f.get("gemsRatio", gemsRatio);
+    f.get("itemsRatio", itemsRatio);
+    f.get("zombieRatio", zombieRatio);
+    f.get("autoAssign", autoAssign);
+    f.get("minBlocksToRemove", minBlocksToRemove);
+    f.get("maxBlocksToRemove", maxBlocksToRemove);
+    // The spawn points and slices are found in awake, once the whole tree exists.
+    for (const char* key : {"simpleCoinSpawns", "complexCoinSpawns", "gemsPositions",
+                            "itemsPositions", "zombiesPositions", "specialSpawns", "blockSlices"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -7,6 +7,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
@@ -20,15 +21,16 @@ void CoinSpawn::registerType() {
 
 void CoinSpawn::load(const nlohmann::json& d) {
     Component::load(d);
-    const auto it = d.find("prefabs");
-    if (it == d.end())
+    Fields f(d);
+    if (!f.has("prefabs"))
         return;
+    const nlohmann::json& list = f.raw("prefabs");
     prefabs.clear();
-    if (!it->is_array()) {
+    if (!list.is_array()) {
         Log::warning("CoinSpawn: \"prefabs\" is not a list");
         return;
     }
-    for (const auto& p : *it) {
+    for (const auto& p : list) {
         if (!p.is_object() || !p.contains("coin") || !p["coin"].is_string()) {
             Log::warning("CoinSpawn: a pattern without a template name: " + p.dump());
             continue;

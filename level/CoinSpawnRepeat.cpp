@@ -6,6 +6,7 @@
 #include "level/AutoDestroy.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Rigidbody2D.h"
 
@@ -18,11 +19,12 @@ void CoinSpawnRepeat::registerType() {
 
 void CoinSpawnRepeat::load(const nlohmann::json& d) {
     Component::load(d);
-    coinPrefab = d.value("coinPrefab", coinPrefab);
-    spawnDelay = d.value("spawnDelay", spawnDelay);
-    spawns = d.value("spawns", spawns);
-    translateValue =
-        Templates::readVec3(d.value("translateValue", nlohmann::json()), translateValue);
+    Fields f(d);
+    f.get("coinPrefab", coinPrefab);
+    f.get("spawnDelay", spawnDelay);
+    f.get("spawns", spawns);
+    f.getVec3("translateValue", translateValue);
+    f.markRead("spawnTransform");  // found in awake, once the whole tree exists
     pending_ = d;
 }
 

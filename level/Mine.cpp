@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -37,27 +38,24 @@ void Mine::registerType() {
 
 void Mine::load(const nlohmann::json& d) {
     Component::load(d);
-    detectionRange = d.value("detectionRange", detectionRange);
-    explosionRange = d.value("explosionRange", explosionRange);
-    if (d.contains("detectionOffset")) {
-        const Vec3 o =
-            Templates::readVec3(d["detectionOffset"], {detectionOffset.x, detectionOffset.y, 0});
-        detectionOffset = {o.x, o.y};
-    }
-    minExplosionDelay = d.value("minExplosionDelay", minExplosionDelay);
-    hurtForceX1 = d.value("hurtForceX1", hurtForceX1);
-    hurtForceX2 = d.value("hurtForceX2", hurtForceX2);
-    hurtForceY = d.value("hurtForceY", hurtForceY);
-    if (d.contains("detonationLayer"))
-        detonationLayer = LayerMask::fromJson(d["detonationLayer"], detonationLayer);
-    if (d.contains("hurtLayer"))
-        hurtLayer = LayerMask::fromJson(d["hurtLayer"], hurtLayer);
-    if (d.contains("explosionMaterial"))
-        explosionMaterial = Templates::readColor(d["explosionMaterial"], explosionMaterial);
-    if (d.contains("originalMat"))
-        originalMat = Templates::readColor(d["originalMat"], originalMat);
-    if (d.contains("idleMat"))
-        idleMat = Templates::readColor(d["idleMat"], idleMat);
+    Fields f(d);
+    f.get("detectionRange", detectionRange);
+    f.get("explosionRange", explosionRange);
+    Vec3 o{detectionOffset.x, detectionOffset.y, 0};
+    f.getVec3("detectionOffset", o);
+    detectionOffset = {o.x, o.y};
+    f.get("minExplosionDelay", minExplosionDelay);
+    f.get("hurtForceX1", hurtForceX1);
+    f.get("hurtForceX2", hurtForceX2);
+    f.get("hurtForceY", hurtForceY);
+    detonationLayer = LayerMask::fromJson(f.raw("detonationLayer"), detonationLayer);
+    hurtLayer = LayerMask::fromJson(f.raw("hurtLayer"), hurtLayer);
+    f.getColor("explosionMaterial", explosionMaterial);
+    f.getColor("originalMat", originalMat);
+    f.getColor("idleMat", idleMat);
+    // Its own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"effect", "body", "rend"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
@@ -40,12 +41,17 @@ void Obstacle::registerType() {
 
 void Obstacle::load(const nlohmann::json& d) {
     Component::load(d);
-    dontShake = d.value("dontShake", dontShake);
-    removeRend = d.value("removeRend", removeRend);
-    soundEffectVolume = d.value("soundEffectVolume", soundEffectVolume);
-    soundEffect = d.value("soundEffect", soundEffect);
-    soundEffectList = d.value("soundEffectList", soundEffectList);
-    hitEvent = d.value("hitEvent", hitEvent);
+    Fields f(d);
+    f.get("dontShake", dontShake);
+    f.get("removeRend", removeRend);
+    f.get("soundEffectVolume", soundEffectVolume);
+    f.get("soundEffect", soundEffect);
+    f.get("soundEffectList", soundEffectList);
+    f.get("hitEvent", hitEvent);
+    // Its own objects are found in awake, once the whole tree exists.
+    for (const char* key :
+         {"rb", "effect", "solid", "onomatopeyaPoint", "renderers", "removeEffects"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "services/DataManager.h"
 
@@ -14,8 +15,10 @@ void RandomizeActiveObj::registerType() {
 
 void RandomizeActiveObj::load(const nlohmann::json& d) {
     Component::load(d);
-    randomizeChance = d.value("randomizeChance", randomizeChance);
-    decal = d.value("decal", decal);
+    Fields f(d);
+    f.get("randomizeChance", randomizeChance);
+    f.get("decal", decal);
+    f.markRead("objects");  // found in awake, once the whole tree exists
     pending_ = d;
 }
 

@@ -6,6 +6,7 @@
 #include "level/BlockManager.h"
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "tools/TutorialManager.h"
@@ -41,7 +42,11 @@ void RandomizeObstacle::registerType() {
 
 void RandomizeObstacle::load(const nlohmann::json& d) {
     Component::load(d);
-    activateOne = d.value("activateOne", activateOne);
+    Fields f(d);
+    f.get("activateOne", activateOne);
+    // The variants are found in awake, once the whole tree exists.
+    f.markRead("tutorialObstacle");
+    f.markRead("longJump");
     pending_ = d;
 }
 

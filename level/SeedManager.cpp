@@ -6,6 +6,7 @@
 #include "platform/base/JsonRead.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 
@@ -36,9 +37,10 @@ void SeedManager::awake() {
 
 void SeedManager::load(const nlohmann::json& d) {
     Component::load(d);
-    streamTable_ = d.value("streamTable", streamTable_);
-    if (d.contains("seedPropertyList"))
-        ReadStreamTable(d["seedPropertyList"]);
+    Fields f(d);
+    f.get("streamTable", streamTable_);
+    if (f.has("seedPropertyList"))
+        ReadStreamTable(f.raw("seedPropertyList"));
 }
 
 bool SeedManager::ReadStreamTable(const nlohmann::json& table) {

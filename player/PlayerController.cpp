@@ -20,6 +20,7 @@
 #include "level/Obstacle.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
@@ -125,13 +126,14 @@ void PlayerController::awake() {
 
 void PlayerController::load(const nlohmann::json& d) {
     Component::load(d);
-    auto num = [&d](const char* key, float& field) { field = d.value(key, field); };
-    auto mask = [&d](const char* key, LayerMask& field) {
-        if (d.contains(key))
-            field = LayerMask::fromJson(d[key], field);
+    Fields f(d);
+    auto mask = [&f](const char* key, LayerMask& field) {
+        field = LayerMask::fromJson(f.raw(key), field);
     };
-    auto vec = [&d](const char* key, Vec2& field) {
-        field = Templates::readVec3(d.value(key, nlohmann::json()), {field.x, field.y, 0}).xy();
+    auto vec = [&f](const char* key, Vec2& field) {
+        Vec3 v{field.x, field.y, 0};
+        f.getVec3(key, v);
+        field = v.xy();
     };
     mask("groundCheckLayer", groundCheckLayer);
     mask("platformGroundCheckLayer", platformGroundCheckLayer);
@@ -143,15 +145,19 @@ void PlayerController::load(const nlohmann::json& d) {
     vec("blockDestroySize", blockDestroySize);
     vec("enemyTRexDetectArea", enemyTRexDetectArea);
     vec("enemyTRexDetectOffset", enemyTRexDetectOffset);
-    num("highestPoint", highestPoint);
-    num("gravity", gravity);
-    num("jumpForce", jumpForce);
-    num("jumpTime", jumpTime);
-    num("jumpDelay", jumpDelay);
-    num("pushDuration", pushDuration);
-    num("pushVelocity", pushVelocity);
-    num("pushCoolDown", pushCoolDown);
-    num("pushPunish", pushPunish);
+    f.get("highestPoint", highestPoint);
+    f.get("gravity", gravity);
+    f.get("jumpForce", jumpForce);
+    f.get("jumpTime", jumpTime);
+    f.get("jumpDelay", jumpDelay);
+    f.get("pushDuration", pushDuration);
+    f.get("pushVelocity", pushVelocity);
+    f.get("pushCoolDown", pushCoolDown);
+    f.get("pushPunish", pushPunish);
+    // The runner's own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"groundCheck", "frontCheck", "zombieGrabPoint", "friendTarget",
+                            "petTarget", "pushParticles", "transformations"})
+        f.markRead(key);
     pending_ = d;
     onMessage("EndJump", [this] { EndJump(); });
     onMessage("EndPush", [this] { EndPush(); });

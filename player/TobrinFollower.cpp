@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Physics2D.h"
 #include "player/PlayerController.h"
@@ -55,32 +56,34 @@ TobrinFollower* TobrinFollower::Create(const TemplateAsset* prefab, const std::s
 
 void TobrinFollower::load(const nlohmann::json& d) {
     Component::load(d);
-    useGravity = d.value("useGravity", useGravity);
-    fastSpeed = d.value("fastSpeed", fastSpeed);
-    slowSpeed = d.value("slowSpeed", slowSpeed);
-    targetMargin = d.value("targetMargin", targetMargin);
-    auto vec2 = [&](const char* key, Vec2& v) {
-        if (d.contains(key)) {
-            const Vec3 s = Templates::readVec3(d[key], {v.x, v.y, 0});
-            v = {s.x, s.y};
-        }
+    Fields f(d);
+    f.get("useGravity", useGravity);
+    f.get("fastSpeed", fastSpeed);
+    f.get("slowSpeed", slowSpeed);
+    f.get("targetMargin", targetMargin);
+    auto vec2 = [&f](const char* key, Vec2& v) {
+        Vec3 s{v.x, v.y, 0};
+        f.getVec3(key, s);
+        v = {s.x, s.y};
     };
     vec2("sizeGroundCheck", sizeGroundCheck);
     vec2("sizeFrontCheck", sizeFrontCheck);
-    if (d.contains("groundCheckLayer"))
-        groundCheckLayer = LayerMask::fromJson(d["groundCheckLayer"], groundCheckLayer);
-    if (d.contains("frontCheckLayer"))
-        frontCheckLayer = LayerMask::fromJson(d["frontCheckLayer"], frontCheckLayer);
-    gravity = d.value("gravity", gravity);
-    jumpTime = d.value("jumpTime", jumpTime);
-    holeJumpForce = d.value("holeJumpForce", holeJumpForce);
-    holeJumpTime = d.value("holeJumpTime", holeJumpTime);
-    wallJumpForce = d.value("wallJumpForce", wallJumpForce);
-    wallJumpTime = d.value("wallJumpTime", wallJumpTime);
-    jumpDelay = d.value("jumpDelay", jumpDelay);
-    wallJumpDetectMargin = d.value("wallJumpDetectMargin", wallJumpDetectMargin);
-    initialVelocityH = d.value("initialVelocityH", initialVelocityH);
-    pushVelocity = d.value("pushVelocity", pushVelocity);
+    groundCheckLayer = LayerMask::fromJson(f.raw("groundCheckLayer"), groundCheckLayer);
+    frontCheckLayer = LayerMask::fromJson(f.raw("frontCheckLayer"), frontCheckLayer);
+    f.get("gravity", gravity);
+    f.get("jumpTime", jumpTime);
+    f.get("holeJumpForce", holeJumpForce);
+    f.get("holeJumpTime", holeJumpTime);
+    f.get("wallJumpForce", wallJumpForce);
+    f.get("wallJumpTime", wallJumpTime);
+    f.get("jumpDelay", jumpDelay);
+    f.get("wallJumpDetectMargin", wallJumpDetectMargin);
+    f.get("initialVelocityH", initialVelocityH);
+    f.get("pushVelocity", pushVelocity);
+    // The follower's own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"groundCheck", "frontCheck", "holeJumpDetect", "wallJumpDetect",
+                            "animator", "spawn", "body"})
+        f.markRead(key);
     pending_ = d;
 }
 

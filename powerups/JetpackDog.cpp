@@ -8,6 +8,7 @@
 #include "enemies/EnemyHit.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -21,10 +22,9 @@ using namespace platform;
 
 namespace {
 
-Vec2 readVec2(const nlohmann::json& d, const char* key, Vec2 v) {
-    if (!d.contains(key))
-        return v;
-    const Vec3 s = Templates::readVec3(d[key], {v.x, v.y, 0});
+Vec2 readVec2(Fields& f, const char* key, Vec2 v) {
+    Vec3 s{v.x, v.y, 0};
+    f.getVec3(key, s);
     return {s.x, s.y};
 }
 
@@ -36,27 +36,29 @@ void JetpackDog::registerType() {
 
 void JetpackDog::load(const nlohmann::json& d) {
     TobrinFollower::load(d);
-    if (d.contains("projectile"))
-        projectile.Load(d["projectile"]);
-    if (d.contains("enemyLayer"))
-        enemyLayer = LayerMask::fromJson(d["enemyLayer"], enemyLayer);
-    range = d.value("range", range);
-    shootCooldown = d.value("shootCooldown", shootCooldown);
-    velocityYSpeed = d.value("velocityYSpeed", velocityYSpeed);
-    targetPosY = d.value("targetPosY", targetPosY);
-    targetPosYMargin = d.value("targetPosYMargin", targetPosYMargin);
-    verticalDetect = readVec2(d, "verticalDetect", verticalDetect);
-    verticalDetectOffset = d.value("verticalDetectOffset", verticalDetectOffset);
-    criticalVerticalDetect = readVec2(d, "criticalVerticalDetect", criticalVerticalDetect);
-    criticalVerticalDetectOffset =
-        d.value("criticalVerticalDetectOffset", criticalVerticalDetectOffset);
-    shootDelay = d.value("shootDelay", shootDelay);
-    maxPlayerDistanceY = d.value("maxPlayerDistanceY", maxPlayerDistanceY);
-    rocketShoot = d.value("rocketShoot", rocketShoot);
-    rocketShootVolume = d.value("rocketShootVolume", rocketShootVolume);
-    projectilePrefab = d.value("projectilePrefab", projectilePrefab);
-    detectorSweep = readVec2(d, "detectorSweep", detectorSweep);
-    detectorSweepRate = d.value("detectorSweepRate", detectorSweepRate);
+    Fields f(d);
+    if (f.has("projectile"))
+        projectile.Load(f.raw("projectile"));
+    enemyLayer = LayerMask::fromJson(f.raw("enemyLayer"), enemyLayer);
+    f.get("range", range);
+    f.get("shootCooldown", shootCooldown);
+    f.get("velocityYSpeed", velocityYSpeed);
+    f.get("targetPosY", targetPosY);
+    f.get("targetPosYMargin", targetPosYMargin);
+    verticalDetect = readVec2(f, "verticalDetect", verticalDetect);
+    f.get("verticalDetectOffset", verticalDetectOffset);
+    criticalVerticalDetect = readVec2(f, "criticalVerticalDetect", criticalVerticalDetect);
+    f.get("criticalVerticalDetectOffset", criticalVerticalDetectOffset);
+    f.get("shootDelay", shootDelay);
+    f.get("maxPlayerDistanceY", maxPlayerDistanceY);
+    f.get("rocketShoot", rocketShoot);
+    f.get("rocketShootVolume", rocketShootVolume);
+    f.get("projectilePrefab", projectilePrefab);
+    detectorSweep = readVec2(f, "detectorSweep", detectorSweep);
+    f.get("detectorSweepRate", detectorSweepRate);
+    // Its own objects are found in awake, once the whole tree exists.
+    f.markRead("detector");
+    f.markRead("jetpackSmoke");
     pending_ = d;
 }
 

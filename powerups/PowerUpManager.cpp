@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SingleInstance.h"
@@ -98,22 +99,18 @@ void PowerUpManager::awake() {
 
 void PowerUpManager::load(const nlohmann::json& d) {
     Component::load(d);
-    if (d.contains("allPowerUps") && d["allPowerUps"].is_array()) {
+    Fields f(d);
+    if (const nlohmann::json& list = f.raw("allPowerUps"); list.is_array()) {
         allPowerUps.clear();
-        for (const auto& p : d["allPowerUps"])
+        for (const auto& p : list)
             allPowerUps.push_back(PowerUp::FromJson(p));
     }
-    if (d.contains("itemList") && d["itemList"].is_array()) {
-        itemList.clear();
-        for (const auto& i : d["itemList"])
-            if (i.is_string())
-                itemList.push_back(i.get<std::string>());
-    }
-    itemSpawnPickupCooldown = d.value("itemSpawnPickupCooldown", itemSpawnPickupCooldown);
-    nubes = d.value("nubes", nubes);
-    gameItemName_ = d.value("gameItem", gameItemName_);
-    samuraiDogName_ = d.value("samuraiDogPrefab", samuraiDogName_);
-    jetpackDogName_ = d.value("jetpackDogPrefab", jetpackDogName_);
+    f.get("itemList", itemList);
+    f.get("itemSpawnPickupCooldown", itemSpawnPickupCooldown);
+    f.get("nubes", nubes);
+    f.get("gameItem", gameItemName_);
+    f.get("samuraiDogPrefab", samuraiDogName_);
+    f.get("jetpackDogPrefab", jetpackDogName_);
     countSkullPowerUps();
 }
 

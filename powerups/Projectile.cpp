@@ -13,6 +13,7 @@
 #include "enemies/ZombieSpecial.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -38,10 +39,11 @@ void Projectile::registerType() {
 
 void Projectile::load(const nlohmann::json& d) {
     Component::load(d);
-    if (d.contains("info"))
-        info.Load(d["info"]);
-    explosionPrefab = d.value("explosionPrefab", explosionPrefab);
-    onomatopeya = d.value("onomatopeya", onomatopeya);
+    Fields f(d);
+    if (f.has("info"))
+        info.Load(f.raw("info"));
+    f.get("explosionPrefab", explosionPrefab);
+    f.get("onomatopeya", onomatopeya);
 }
 
 void Projectile::awake() {

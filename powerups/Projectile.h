@@ -39,8 +39,6 @@ public:
 
     static void registerType();
 
-    static constexpr int kEnemyLayer = 9;
-
 private:
     // Kills `collider`'s zombie if it is still alive, showing `word`; false when there is none.
     bool KillZombieOf(platform::Collider2D* collider, const std::string& word);

@@ -5,6 +5,7 @@
 #include "economy/AchievementsManager.h"
 #include "enemies/EnemyHit.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Physics2D.h"
@@ -22,20 +23,21 @@ void SamuraiDog::registerType() {
 
 void SamuraiDog::load(const nlohmann::json& d) {
     TobrinFollower::load(d);
-    if (d.contains("enemyLayer"))
-        enemyLayer = LayerMask::fromJson(d["enemyLayer"], enemyLayer);
-    detectRange = d.value("detectRange", detectRange);
-    if (d.contains("attackOverlap")) {
-        const Vec3 s =
-            Templates::readVec3(d["attackOverlap"], {attackOverlap.x, attackOverlap.y, 0});
-        attackOverlap = {s.x, s.y};
-    }
-    pushDuration = d.value("pushDuration", pushDuration);
-    pushCoolDown = d.value("pushCoolDown", pushCoolDown);
-    pushPunish = d.value("pushPunish", pushPunish);
-    onomatopeya = d.value("onomatopeya", onomatopeya);
-    swordSlash = d.value("swordSlash", swordSlash);
-    soundVolume = d.value("soundVolume", soundVolume);
+    Fields f(d);
+    enemyLayer = LayerMask::fromJson(f.raw("enemyLayer"), enemyLayer);
+    f.get("detectRange", detectRange);
+    Vec3 s{attackOverlap.x, attackOverlap.y, 0};
+    f.getVec3("attackOverlap", s);
+    attackOverlap = {s.x, s.y};
+    f.get("pushDuration", pushDuration);
+    f.get("pushCoolDown", pushCoolDown);
+    f.get("pushPunish", pushPunish);
+    f.get("onomatopeya", onomatopeya);
+    f.get("swordSlash", swordSlash);
+    f.get("soundVolume", soundVolume);
+    // Its own objects are found in awake, once the whole tree exists.
+    for (const char* key : {"enemyDetectPivot", "enemyAttackOverlap", "pushParticles"})
+        f.markRead(key);
     pending_ = d;
 }
 

@@ -3,6 +3,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
@@ -171,12 +172,8 @@ int DataManager::lateUpdateOrder() const {
 
 bool DataManager::RepairGameRecord(UserData& loadInto) const {
     bool needsSave = false;
-    const AchievementsManager* achievements = AchievementsManager::instance.get();
-    const size_t catalogue = achievements ? achievements->achievementsList.size() : 0;
-    if (loadInto.achievements.size() < catalogue) {
-        loadInto.achievements.resize(catalogue, 0);
-        needsSave = true;
-    }
+    if (const AchievementsManager* achievements = AchievementsManager::instance.get())
+        needsSave = achievements->RepairProgress(loadInto);
     if (loadInto.activeIcon.empty()) {
         loadInto.activeIcon = defaultData.activeIcon;
         needsSave = true;
@@ -196,9 +193,10 @@ bool DataManager::RepairGameRecord(UserData& loadInto) const {
 
 void DataManager::load(const nlohmann::json& data) {
     Component::load(data);
+    platform::Fields f(data);
     // The new-player template is authored with the scene, in the record's stored form.
-    if (data.contains("defaultData"))
-        defaultData.fromJson(records::Json(data["defaultData"]));
+    if (f.has("defaultData"))
+        defaultData.fromJson(records::Json(f.raw("defaultData")));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // HUDButtons: the revive menu's buttons.
 #include "economy/AdvertManager.h"
+#include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiSelectable.h"
@@ -32,10 +33,13 @@ void HUDButtons::ReviveMenu_GemsRevive() {
     if (!data || !gm)
         return;
     int32_t& gems = data->firebaseGameData.totalGems;
-    if (gems >= kResurrectionGemCost) {
+    const int32_t cost = ResurrectionGemCost();
+    if (gems >= cost) {
         gm->RevivePlayer(true);
-        gems -= kResurrectionGemCost;
+        gems -= cost;
         data->Call_Firebase_Save_Game();
+        if (StoreManager* store = StoreManager::instance.get())
+            store->SetFadeScores();
     } else if (DataManager::GetDevice() != DataManager::Device::Windows) {
         // Only a shop that exists is opened: an open state without its screen would hold the
         // revive countdown for good.

@@ -1,7 +1,10 @@
 #include "ui/HUDButtons.h"
 
+#include "economy/AchievementsManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Ui.h"
 #include "player/InputFrame_Manager.h"
+#include "ui/HUD_Manager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -12,6 +15,7 @@ bool HUDButtons::ReplayingInput() {
 }
 
 void HUDButtons::awake() {
+    registerStore();
     const std::string& name = gameObject()->name();
     if (name == "Game HUD")
         gameHudInstance = this;
@@ -21,6 +25,8 @@ void HUDButtons::awake() {
         reviveMenuInstance = this;
     else if (name == "Game Over Menu")
         gameOverMenuInstance = this;
+    else if (name == "Main Menu")
+        mainMenuInstance = this;
     handle("Game_PauseButton", &HUDButtons::Game_PauseButton);
     handle("Game_DashButton", &HUDButtons::Game_DashButton);
     handle("Game_JumpButtonDown", &HUDButtons::Game_JumpButtonDown);
@@ -36,6 +42,25 @@ void HUDButtons::awake() {
     handle("ReviveMenu_WatchVideo", &HUDButtons::ReviveMenu_WatchVideo);
     handle("ReviveMenu_GemsRevive", &HUDButtons::ReviveMenu_GemsRevive);
     handle("ReviveMenu_FreeRevive", &HUDButtons::ReviveMenu_FreeRevive);
+    handle("AchievementsMenu_Close", &HUDButtons::AchievementsMenu_Close);
+}
+
+void HUDButtons::start() {
+    if (mainMenuInstance.get() == this)
+        AchievementWarningCheck();
+}
+
+void HUDButtons::AchievementsMenu_Close() {
+    if (HUD_Manager* hud = HUD_Manager::instance.get())
+        hud->AchievementsState(false);
+}
+
+void HUDButtons::AchievementWarningCheck() {
+    GameObject* warning = Ui::findObject(gameObject(), "achievementsWarning");
+    const AchievementsManager* achievements = AchievementsManager::instance.get();
+    const bool show = achievements && achievements->AnyClaimable();
+    if (warning && warning->activeSelf() != show)
+        warning->setActive(show);
 }
 
 void HUDButtons::handle(const char* message, void (HUDButtons::*handler)()) {

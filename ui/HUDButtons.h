@@ -14,15 +14,17 @@ class HUDButtons : public platform::Component {
 public:
     PLATFORM_COMPONENT(HUDButtons, platform::Component)
 
-    // Gems paid for a revive (the store's price; the store owns it once it exists).
-    static constexpr int32_t kResurrectionGemCost = 5;
+    // Gems paid for a revive: the store's price, or its default without a store.
+    static int32_t ResurrectionGemCost();
 
     static inline platform::Ref<HUDButtons> gameHudInstance;
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
+    static inline platform::Ref<HUDButtons> mainMenuInstance;
 
     void awake() override;
+    void start() override;
 
     // Game HUD.
     void Game_PauseButton();
@@ -44,10 +46,40 @@ public:
     void ReviveMenu_GemsRevive();
     void ReviveMenu_FreeRevive();
 
+    // Achievements menu.
+    void AchievementsMenu_Close();
+    // Main menu: the marker "achievementsWarning" shows while an achievement waits to be
+    // claimed. Refreshed when the menu is created and when an achievement completes.
+    void AchievementWarningCheck();
+
     // Recorded input is being replayed: the run buttons are ignored.
     static bool ReplayingInput();
 
+    // Store and simple shop (HUDButtons.Store.cpp).
+    static inline platform::Ref<HUDButtons> simpleShopMenuInstance;
+    // The sections' buy buttons, the confirmation, the hat error, the unlock panel.
+    void StoreMenu_SkinSection_BuyGold();
+    void StoreMenu_SkinSection_BuyGems();
+    void StoreMenu_SkinSection_BuyFree();
+    void StoreMenu_HatSection_BuyGold();
+    void StoreMenu_HatSection_BuyGems();
+    void StoreMenu_HatSection_BuyFree();
+    void StoreMenu_FriendSection_BuyGold();
+    void StoreMenu_FriendSection_BuyGems();
+    void StoreMenu_FriendSection_BuyFree();
+    void MiniPanel_Buy_Gold();
+    void MiniPanel_Buy_Gems();
+    void MiniPanel_Buy_Close();
+    void StoreMenu_CloseBuyPanels();
+    void MiniPanel_Close_HatError();
+    void UnlockPanel_ExitButton();
+    // The gold packs (the store's currency section and the simple shop) and the exit.
+    void StoreMenu_BuyGold(int32_t index);
+    void StoreMenu_ExitButton();
+
 private:
+    // The store's screens and handlers, for the menus that carry them.
+    void registerStore();
     void handle(const char* message, void (HUDButtons::*handler)());
 };
 

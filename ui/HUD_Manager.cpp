@@ -5,6 +5,8 @@
 
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
+#include "economy/AchievementsManager.h"
+#include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SingleInstance.h"
@@ -13,11 +15,13 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
+#include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HudBurst.h"
 #include "ui/HudPressButton.h"
@@ -90,10 +94,20 @@ void HUD_Manager::registerTypes() {
 void HUD_Manager::awake() {
     platform::claimInstance(instance, this, platform::InstancePolicy::Overwrite);
     registerTypes();
+    // The store opens its panels and shows its texts through the menus.
+    StoreManager::translate = [](const std::string& key) {
+        return TranslateManager::GetString(key);
+    };
+    StoreManager::menuState = [](const std::string& menu, bool open) {
+        if (HUD_Manager* h = instance.get())
+            h->SetState(menu, open);
+    };
 }
 
 void HUD_Manager::onDestroy() {
     menus_.clear();
+    if (instance.get() == this)
+        StoreManager::menuState = nullptr;
 }
 
 // ---- Menus ----
@@ -269,6 +283,96 @@ void HUD_Manager::PlayRecordParticles() {
     recordEffectsPlayed_ = true;
 }
 
+// ---- Achievements menu ----
+
+namespace {
+const char* const kAchievementsMenu = "Achievements Menu";
+const char* const kMainMenu = "Main Menu";
+}  // namespace
+
+void HUD_Manager::AchievementsState(bool state) {
+    if (state && !Menu(kAchievementsMenu))
+        CreateMenu(kAchievementsMenu, "game");
+    if (Menu(kMainMenu))
+        SetState(kMainMenu, !state);
+    if (state) {
+        SetState(kAchievementsMenu, true);
+    } else {
+        startRoutine([](HUD_Manager* self) -> Routine {
+            co_await wait::realSeconds(0.25f);
+            self->SetState(kAchievementsMenu, false);
+            if (HUDButtons* mainMenu = HUDButtons::mainMenuInstance.get())
+                mainMenu->AchievementWarningCheck();
+        }(this));
+    }
+    startRoutine(LoadAchievements(state));
+}
+
+Routine HUD_Manager::LoadAchievements(bool state) {
+    if (state) {
+        setGroup(Element(kAchievementsMenu, "achievementsContainer"), 0);
+        setActive(Element(kAchievementsMenu, "loadingIcon"), true);
+    }
+    co_await wait::realSeconds(0.4f);
+    if (state)
+        co_await LoadAchievementsMenu();
+    else if (AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get())
+        bundles->UnloadAssetBundle("achievements");
+}
+
+Routine HUD_Manager::LoadAchievementsMenu() {
+    GameObject* container = Element(kAchievementsMenu, "achievementsContainer");
+    if (!container)
+        co_return;
+    std::vector<GameObject*> old;
+    for (size_t i = 0; i < container->childCount(); ++i)
+        old.push_back(container->child(i));
+    for (GameObject* row : old)
+        GameObject::destroy(row);
+    if (AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get())
+        co_await bundles->LoadExampleBundle("achievements");
+    AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+    const AchievementsManager* achievements = AchievementsManager::instance.get();
+    TemplateAsset* rowTemplate =
+        bundles ? bundles->Load_GameObject_FromBundle("Achievement Row", "game") : nullptr;
+    container = Element(kAchievementsMenu, "achievementsContainer");
+    if (!achievements || !rowTemplate || !container) {
+        if (!rowTemplate)
+            Log::warning("HUD_Manager: no \"Achievement Row\" template in bundle \"game\"");
+        co_return;
+    }
+    const auto& list = achievements->achievementsList;
+    bool light = true;
+    for (size_t position = 0; position < list.size(); ++position) {
+        // The first achievement authored for this row; a row nobody claims shows the first.
+        int shown = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].orderInMenu == static_cast<int32_t>(position)) {
+                shown = static_cast<int>(i);
+                break;
+            }
+        GameObject* row = Templates::instantiate(rowTemplate, Vec3{}, Vec3{}, container);
+        if (!row)
+            continue;
+        if (UiRect* r = row->getComponent<UiRect>())
+            r->anchoredPosition = {0, -kAchievementRowHeight * static_cast<float>(position)};
+        if (AchievementContent* content = row->getComponent<AchievementContent>())
+            content->ContentUpdate(list[shown], achievements->Progress(shown), light, shown);
+        light = !light;
+    }
+    if (UiRect* r = container->getComponent<UiRect>())
+        r->sizeDelta.y = kAchievementRowHeight * static_cast<float>(list.size());
+    startRoutine(AchievementsToTop());
+}
+
+Routine HUD_Manager::AchievementsToTop() {
+    co_await wait::realSeconds(0.2f);
+    co_await wait::nextFrame();
+    co_await wait::nextFrame();
+    setGroup(Element(kAchievementsMenu, "achievementsContainer"), 1);
+    setActive(Element(kAchievementsMenu, "loadingIcon"), false);
+}
+
 // ---- Values onto the screens ----
 
 void HUD_Manager::lateUpdate() {
@@ -365,7 +469,7 @@ void HUD_Manager::refreshRevive(MenuObjects& m) {
     setActive(countdown, reviveCountdownShown);
     if (UiSlider* s = countdown ? countdown->getComponent<UiSlider>() : nullptr)
         s->setValue(std::clamp(reviveCountdownFill, 0.0f, 1.0f), false);
-    setText(part("reviveGemsPriceText"), std::to_string(HUDButtons::kResurrectionGemCost));
+    setText(part("reviveGemsPriceText"), std::to_string(HUDButtons::ResurrectionGemCost()));
     if (DataManager* data = DataManager::instance.get())
         setText(part("reviveGemsTotalText"), std::to_string(data->firebaseGameData.totalGems));
 }

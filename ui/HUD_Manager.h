@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 
 namespace tobrin {
 
@@ -143,6 +144,15 @@ public:
     platform::GameObject* BuffContainer() const { return buffContainer.get(); }
     platform::GameObject* PetImage() const { return petImage.get(); }
     int32_t ReviveFlashes() const { return reviveFlashes; }
+
+    // Achievements menu: opening creates it (from "game") and fills its rows once the badges'
+    // bundle is there; closing hides it after a quarter second and refreshes the main menu's
+    // marker. The main menu, when there is one, takes the opposite state.
+    void AchievementsState(bool state);
+    platform::Routine LoadAchievements(bool state);
+    platform::Routine LoadAchievementsMenu();
+    platform::Routine AchievementsToTop();
+    static constexpr float kAchievementRowHeight = 120;
 
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Canvas.h"
 
@@ -70,16 +71,20 @@ void HudBurst::draw(const UiDrawContext& ctx) const {
 
 void HudBurst::load(const nlohmann::json& data) {
     UiGraphic::load(data);
-    count = data.value("count", count);
-    speed = data.value("speed", speed);
-    gravity = data.value("gravity", gravity);
-    lifetime = std::max(0.05f, data.value("lifetime", lifetime));
-    size = data.value("size", size);
-    interval = data.value("interval", interval);
-    random_.initState(data.value("seed", 7));
-    if (data.contains("colors") && data["colors"].is_array()) {
+    Fields f(data);
+    f.get("count", count);
+    f.get("speed", speed);
+    f.get("gravity", gravity);
+    f.get("lifetime", lifetime);
+    lifetime = std::max(0.05f, lifetime);
+    f.get("size", size);
+    f.get("interval", interval);
+    int seed = 7;
+    f.get("seed", seed);
+    random_.initState(seed);
+    if (const nlohmann::json& list = f.raw("colors"); list.is_array()) {
         colors.clear();
-        for (const auto& c : data["colors"])
+        for (const auto& c : list)
             colors.push_back(Templates::readColor(c, color));
     }
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/ui/Canvas.h"
 
 namespace tobrin {
@@ -77,12 +78,14 @@ void HudShape::draw(const UiDrawContext& ctx) const {
 
 void HudShape::load(const nlohmann::json& data) {
     UiGraphic::load(data);
-    const std::string s = data.value("shape", std::string("diamond"));
+    Fields f(data);
+    std::string s = "diamond";
+    f.get("shape", s);
     shape = s == "play"   ? Shape::Play
             : s == "ring" ? Shape::Ring
             : s == "star" ? Shape::Star
                           : Shape::Diamond;
-    thickness = data.value("thickness", thickness);
+    f.get("thickness", thickness);
 }
 
 }  // namespace tobrin

@@ -1,6 +1,10 @@
 #include "ui/Registration.h"
 
+#include "economy/AchievementsManager.h"
+#include "ui/AchievementContent.h"
+#include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/TranslateManager.h"
 
 namespace tobrin {
 
@@ -11,6 +15,13 @@ void RegisterUiTypes() {
     done = true;
     // The interface controls of the platform layer come with them.
     HUD_Manager::registerTypes();
+    AchievementContent::registerType();
+    // The achievements speak through the interface: their texts and the main menu's marker.
+    AchievementsManager::translate = &TranslateManager::GetString;
+    AchievementsManager::markerRefresh = [] {
+        if (HUDButtons* mainMenu = HUDButtons::mainMenuInstance.get())
+            mainMenu->AchievementWarningCheck();
+    };
 }
 
 }  // namespace tobrin

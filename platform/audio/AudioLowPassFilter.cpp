@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
+
 namespace platform {
 
 void AudioLowPassFilter::load(const nlohmann::json& data) {
     Component::load(data);
-    cutoffFrequency = data.value("cutoffFrequency", cutoffFrequency);
+    Fields f(data);
+    f.get("cutoffFrequency", cutoffFrequency);
 }
 
 }  // namespace platform

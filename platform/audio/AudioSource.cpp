@@ -7,6 +7,7 @@
 #include "platform/audio/AudioLowPassFilter.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace platform {
@@ -105,13 +106,14 @@ void AudioSource::lateUpdate() {
 
 void AudioSource::load(const nlohmann::json& data) {
     Component::load(data);
-    volume = data.value("volume", volume);
-    pitch = data.value("pitch", pitch);
-    loop = data.value("loop", loop);
-    mute = data.value("mute", mute);
-    playOnAwake = data.value("playOnAwake", playOnAwake);
-    clipPath = data.value("clip", clipPath);
-    stream = data.value("stream", stream);
+    Fields f(data);
+    f.get("volume", volume);
+    f.get("pitch", pitch);
+    f.get("loop", loop);
+    f.get("mute", mute);
+    f.get("playOnAwake", playOnAwake);
+    f.get("clip", clipPath);
+    f.get("stream", stream);
 }
 
 }  // namespace platform

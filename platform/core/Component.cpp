@@ -44,9 +44,8 @@ void Component::setEnabled(bool enabled) {
 }
 
 void Component::load(const nlohmann::json& data) {
-    FieldsRecord::noteRead(data, "enabled");
-    if (data.contains("enabled"))
-        enabled_ = data["enabled"].get<bool>();
+    // Every component's base: its key counts as read without judging the component.
+    Fields::forBase(data).get("enabled", enabled_);
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {

@@ -17,8 +17,15 @@ const nlohmann::json& nullJson() {
 
 }  // namespace
 
-Fields::Fields(const nlohmann::json& data) : data_(data) {
-    FieldsRecord::noteUse(data_);
+Fields::Fields(const nlohmann::json& data) : Fields(data, true) {}
+
+Fields::Fields(const nlohmann::json& data, bool judged) : data_(data) {
+    if (judged)
+        FieldsRecord::noteUse(data_);
+}
+
+Fields Fields::forBase(const nlohmann::json& data) {
+    return Fields(data, false);
 }
 
 bool Fields::has(const char* key) const {
@@ -77,6 +84,11 @@ void Fields::getVec3(const char* key, Vec3& out) {
 
 void Fields::getColor(const char* key, Color& out) {
     out = Templates::readColor(raw(key), out);
+}
+
+void Fields::getVec2(const char* key, Vec2& out) {
+    const Vec3 v = Templates::readVec3(raw(key), {out.x, out.y, 0});
+    out = {v.x, v.y};
 }
 
 FieldsRecord::FieldsRecord(const nlohmann::json& data) : data_(data), previous_(currentRecord()) {

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +21,10 @@ namespace platform {
 class Fields {
 public:
     explicit Fields(const nlohmann::json& data);
+    // The reader of a base class's part of the data: its keys count as read, but the component
+    // is judged only if the class it really is reads through `Fields` too (a subclass still on
+    // a reader of its own would otherwise be reported for every key of its own).
+    static Fields forBase(const nlohmann::json& data);
 
     bool has(const char* key) const;
     void get(const char* key, float& out);
@@ -27,6 +34,24 @@ public:
     void get(const char* key, std::vector<std::string>& out);
     void getVec3(const char* key, Vec3& out);
     void getColor(const char* key, Color& out);
+    // [x, y] (a third number is ignored).
+    void getVec2(const char* key, Vec2& out);
+    // One of `names` into `out`. A name not in the list leaves `out` as it is and returns false,
+    // so the caller can say so; an absent key or a value that is no name returns true.
+    template <class E>
+    bool getEnum(const char* key, E& out,
+                 std::initializer_list<std::pair<std::string_view, E>> names) {
+        const nlohmann::json& v = raw(key);
+        if (!v.is_string())
+            return true;
+        const std::string& name = v.get_ref<const std::string&>();
+        for (const auto& [n, e] : names)
+            if (n == name) {
+                out = e;
+                return true;
+            }
+        return false;
+    }
     // The raw value under `key` (null when absent), for readers of their own; marks it read.
     const nlohmann::json& raw(const char* key);
     // Marks keys read that are handled elsewhere (a reference resolved later, say).
@@ -35,6 +60,8 @@ public:
     const nlohmann::json& data() const { return data_; }
 
 private:
+    Fields(const nlohmann::json& data, bool judged);
+
     const nlohmann::json& data_;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 
@@ -22,8 +23,10 @@ void BoxCollider2D::setSize(Vec2 size) {
 
 void BoxCollider2D::load(const nlohmann::json& data) {
     Collider2D::load(data);
-    const Vec3 s = Templates::readVec3(data.value("size", nlohmann::json()), {size_.x, size_.y, 0});
-    setSize({s.x, s.y});
+    Fields f(data);
+    Vec2 s = size_;
+    f.getVec2("size", s);
+    setSize(s);
 }
 
 void BoxCollider2D::registerType() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 
@@ -23,7 +24,10 @@ void CircleCollider2D::setRadius(float radius) {
 
 void CircleCollider2D::load(const nlohmann::json& data) {
     Collider2D::load(data);
-    setRadius(data.value("radius", radius_));
+    Fields f(data);
+    float r = radius_;
+    f.get("radius", r);
+    setRadius(r);
 }
 
 void CircleCollider2D::registerType() {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/physics/PhysicsBody.h"
@@ -66,11 +67,11 @@ void Collider2D::onDisable() {
 
 void Collider2D::load(const nlohmann::json& data) {
     Component::load(data);
-    trigger_ = data.value("isTrigger", trigger_);
-    const Vec3 o = Templates::readVec3(data.value("offset", nlohmann::json()), {});
-    offset_ = {o.x, o.y};
-    friction_ = data.value("friction", friction_);
-    bounciness_ = data.value("bounciness", bounciness_);
+    Fields f = Fields::forBase(data);
+    f.get("isTrigger", trigger_);
+    f.getVec2("offset", offset_);
+    f.get("friction", friction_);
+    f.get("bounciness", bounciness_);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/physics/PhysicsBody.h"
@@ -139,25 +140,23 @@ void Rigidbody2D::onDisable() {
 
 void Rigidbody2D::load(const nlohmann::json& data) {
     Component::load(data);
-    const std::string type = data.value("bodyType", std::string("dynamic"));
-    if (type == "kinematic")
-        bodyType_ = BodyType::Kinematic;
-    else if (type == "static")
-        bodyType_ = BodyType::Static;
-    else if (type == "dynamic")
-        bodyType_ = BodyType::Dynamic;
-    else
-        Log::warning("rigid body: unknown body type \"" + type + "\", dynamic used");
-    simulated_ = data.value("simulated", simulated_);
-    gravityScale_ = data.value("gravityScale", gravityScale_);
-    const float mass = data.value("mass", mass_);
+    Fields f(data);
+    if (!f.getEnum("bodyType", bodyType_,
+                   {{"dynamic", BodyType::Dynamic},
+                    {"kinematic", BodyType::Kinematic},
+                    {"static", BodyType::Static}}))
+        Log::warning("rigid body: unknown body type \"" + f.raw("bodyType").get<std::string>() +
+                     "\", dynamic used");
+    f.get("simulated", simulated_);
+    f.get("gravityScale", gravityScale_);
+    float mass = mass_;
+    f.get("mass", mass);
     if (mass > 0)
         mass_ = mass;
-    linearDrag_ = data.value("linearDrag", linearDrag_);
-    angularDrag_ = data.value("angularDrag", angularDrag_);
-    freezeRotation_ = data.value("freezeRotation", freezeRotation_);
-    const Vec3 v = Templates::readVec3(data.value("velocity", nlohmann::json()), {});
-    velocity_ = {v.x, v.y};
+    f.get("linearDrag", linearDrag_);
+    f.get("angularDrag", angularDrag_);
+    f.get("freezeRotation", freezeRotation_);
+    f.getVec2("velocity", velocity_);
 }
 
 void Rigidbody2D::registerType() {

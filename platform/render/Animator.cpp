@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/render/SpriteRenderer.h"
@@ -314,20 +315,21 @@ void Animator::lateUpdate() {
 
 void Animator::load(const nlohmann::json& data) {
     Component::load(data);
-    speed = data.value("speed", speed);
-    unscaledTime = data.value("unscaledTime", unscaledTime);
-    targetPath_ = data.value("target", targetPath_);
-    auto it = data.find("controller");
-    if (it == data.end())
+    Fields f(data);
+    f.get("speed", speed);
+    f.get("unscaledTime", unscaledTime);
+    f.get("target", targetPath_);
+    if (!f.has("controller"))
         return;
-    if (it->is_string()) {
-        auto c = AnimatorController::find(it->get<std::string>());
+    const nlohmann::json& controller = f.raw("controller");
+    if (controller.is_string()) {
+        const std::string& name = controller.get_ref<const std::string&>();
+        auto c = AnimatorController::find(name);
         if (!c)
-            Log::warning("animator: no animation controller named \"" + it->get<std::string>() +
-                         "\"");
+            Log::warning("animator: no animation controller named \"" + name + "\"");
         setController(std::move(c));
     } else {
-        setController(AnimatorController::parse(*it));
+        setController(AnimatorController::parse(controller));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 
@@ -55,15 +56,14 @@ void BlendShapes::setWeight(std::string_view name, float weight) {
 // Content form: "shapes": ["HatPress", ...] or { "HatPress": 0, ... }.
 void BlendShapes::load(const nlohmann::json& data) {
     Component::load(data);
-    auto it = data.find("shapes");
-    if (it == data.end())
-        return;
-    if (it->is_array()) {
-        for (const auto& n : *it)
+    Fields f(data);
+    const nlohmann::json& shapes = f.raw("shapes");
+    if (shapes.is_array()) {
+        for (const auto& n : shapes)
             if (n.is_string())
                 addShape(n.get<std::string>());
-    } else if (it->is_object()) {
-        for (auto& [n, w] : it->items()) {
+    } else if (shapes.is_object()) {
+        for (auto& [n, w] : shapes.items()) {
             const int i = addShape(n);
             if (w.is_number())
                 setWeight(i, w.get<float>());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/render/Display.h"
@@ -65,9 +66,10 @@ void Camera::onEnable() {
 
 void Camera::load(const nlohmann::json& data) {
     Component::load(data);
-    orthographicSize = data.value("orthographicSize", orthographicSize);
-    background = Templates::readColor(data.value("background", nlohmann::json()), background);
-    parallax = data.value("parallax", parallax);
+    Fields f(data);
+    f.get("orthographicSize", orthographicSize);
+    f.getColor("background", background);
+    f.get("parallax", parallax);
 }
 
 void Camera::registerType() {

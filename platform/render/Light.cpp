@@ -5,22 +5,23 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 
 namespace platform {
 
 void Light::load(const nlohmann::json& data) {
     Component::load(data);
-    const std::string type = data.value("lightType", std::string("directional"));
-    if (type == "point")
-        lightType = Type::Point;
-    else if (type == "directional")
-        lightType = Type::Directional;
-    else
-        Log::warning("light: unknown type \"" + type + "\", directional used");
-    color = Templates::readColor(data.value("color", nlohmann::json()), color);
-    intensity = std::max(0.0f, data.value("intensity", intensity));
-    range = std::max(0.0f, data.value("range", range));
+    Fields f(data);
+    if (!f.getEnum("lightType", lightType,
+                   {{"point", Type::Point}, {"directional", Type::Directional}}))
+        Log::warning("light: unknown type \"" + f.raw("lightType").get<std::string>() +
+                     "\", directional used");
+    f.getColor("color", color);
+    f.get("intensity", intensity);
+    intensity = std::max(0.0f, intensity);
+    f.get("range", range);
+    range = std::max(0.0f, range);
 }
 
 void Light::registerType() {

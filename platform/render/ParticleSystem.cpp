@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 
@@ -13,15 +14,15 @@ namespace platform {
 namespace {
 constexpr float kGravity = 9.81f;
 
-Vec2 readRange(const nlohmann::json& data, const char* key, Vec2 fallback) {
-    auto it = data.find(key);
-    if (it == data.end())
+// One number, or [min, max] in either order.
+Vec2 readRange(const nlohmann::json& v, Vec2 fallback) {
+    if (v.is_null())
         return fallback;
-    if (it->is_number()) {
-        const float v = it->get<float>();
-        return {v, v};
+    if (v.is_number()) {
+        const float n = v.get<float>();
+        return {n, n};
     }
-    const Vec3 r = Templates::readVec3(*it, {fallback.x, fallback.y, 0});
+    const Vec3 r = Templates::readVec3(v, {fallback.x, fallback.y, 0});
     return {std::min(r.x, r.y), std::max(r.x, r.y)};
 }
 
@@ -135,28 +136,33 @@ void ParticleSystem::update() {
 
 void ParticleSystem::load(const nlohmann::json& data) {
     Renderer::load(data);
-    duration = std::max(0.01f, data.value("duration", duration));
-    looping = data.value("looping", looping);
-    playOnAwake = data.value("playOnAwake", playOnAwake);
-    unscaledTime = data.value("unscaledTime", unscaledTime);
-    rateOverTime = std::max(0.0f, data.value("rateOverTime", rateOverTime));
-    lifetime = readRange(data, "lifetime", lifetime);
-    speed = readRange(data, "speed", speed);
-    startSize = readRange(data, "startSize", startSize);
-    endSizeFactor = data.value("endSizeFactor", endSizeFactor);
-    endColor = Templates::readColor(data.value("endColor", nlohmann::json()), endColor);
-    gravityModifier = data.value("gravityModifier", gravityModifier);
-    direction = data.value("direction", direction);
-    spread = data.value("spread", spread);
-    shapeRadius = std::max(0.0f, data.value("shapeRadius", shapeRadius));
-    maxParticles = std::max(0, data.value("maxParticles", maxParticles));
-    if (auto it = data.find("bursts"); it != data.end() && it->is_array()) {
+    Fields f(data);
+    f.get("duration", duration);
+    duration = std::max(0.01f, duration);
+    f.get("looping", looping);
+    f.get("playOnAwake", playOnAwake);
+    f.get("unscaledTime", unscaledTime);
+    f.get("rateOverTime", rateOverTime);
+    rateOverTime = std::max(0.0f, rateOverTime);
+    lifetime = readRange(f.raw("lifetime"), lifetime);
+    speed = readRange(f.raw("speed"), speed);
+    startSize = readRange(f.raw("startSize"), startSize);
+    f.get("endSizeFactor", endSizeFactor);
+    f.getColor("endColor", endColor);
+    f.get("gravityModifier", gravityModifier);
+    f.get("direction", direction);
+    f.get("spread", spread);
+    f.get("shapeRadius", shapeRadius);
+    shapeRadius = std::max(0.0f, shapeRadius);
+    f.get("maxParticles", maxParticles);
+    maxParticles = std::max(0, maxParticles);
+    if (const nlohmann::json& b = f.raw("bursts"); b.is_array()) {
         bursts.clear();
-        for (const auto& b : *it)
-            bursts.push_back({b.value("time", 0.0f), std::max(0, b.value("count", 0))});
+        for (const auto& burst : b)
+            bursts.push_back({burst.value("time", 0.0f), std::max(0, burst.value("count", 0))});
     }
-    if (data.contains("seed"))
-        seed(data["seed"].get<int32_t>());
+    if (const nlohmann::json& s = f.raw("seed"); s.is_number())
+        seed(s.get<int32_t>());
 }
 
 void ParticleSystem::registerType() {

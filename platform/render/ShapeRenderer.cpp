@@ -1,17 +1,16 @@
 #include "platform/render/ShapeRenderer.h"
 
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 
 namespace platform {
 
 void ShapeRenderer::load(const nlohmann::json& data) {
     Renderer::load(data);
-    if (data.value("shape", std::string("box")) == "circle")
-        shape = Shape::Circle;
-    Vec3 s = Templates::readVec3(data.value("size", nlohmann::json()), {size.x, size.y, 0});
-    size = {s.x, s.y};
-    Vec3 o = Templates::readVec3(data.value("offset", nlohmann::json()), {});
-    offset = {o.x, o.y};
+    Fields f(data);
+    f.getEnum("shape", shape, {{"circle", Shape::Circle}, {"box", Shape::Box}});
+    f.getVec2("size", size);
+    f.getVec2("offset", offset);
 }
 
 void ShapeRenderer::registerType() {

@@ -1,5 +1,6 @@
 #include "platform/render/SpriteRenderer.h"
 
+#include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/render/Animator.h"
 #include "platform/render/BlendShapes.h"
@@ -10,13 +11,12 @@ namespace platform {
 
 void SpriteRenderer::load(const nlohmann::json& data) {
     Renderer::load(data);
-    sprite = data.value("sprite", sprite);
-    const Vec3 s = Templates::readVec3(data.value("size", nlohmann::json()), {size.x, size.y, 0});
-    size = {s.x, s.y};
-    const Vec3 o = Templates::readVec3(data.value("offset", nlohmann::json()), {});
-    offset = {o.x, o.y};
-    flipX = data.value("flipX", flipX);
-    flipY = data.value("flipY", flipY);
+    Fields f(data);
+    f.get("sprite", sprite);
+    f.getVec2("size", size);
+    f.getVec2("offset", offset);
+    f.get("flipX", flipX);
+    f.get("flipY", flipY);
 }
 
 void SpriteRenderer::registerType() {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
@@ -146,11 +147,10 @@ void Canvas::drawAll(SceneManager& scenes, DisplayPainter& painter) {
 
 void Canvas::load(const nlohmann::json& data) {
     Component::load(data);
-    sortingOrder = data.value("sortingOrder", sortingOrder);
-    const Vec3 r = Templates::readVec3(data.value("referenceResolution", nlohmann::json()),
-                                       {referenceResolution.x, referenceResolution.y, 0});
-    referenceResolution = {r.x, r.y};
-    matchWidthOrHeight = data.value("matchWidthOrHeight", matchWidthOrHeight);
+    Fields f(data);
+    f.get("sortingOrder", sortingOrder);
+    f.getVec2("referenceResolution", referenceResolution);
+    f.get("matchWidthOrHeight", matchWidthOrHeight);
 }
 
 }  // namespace platform

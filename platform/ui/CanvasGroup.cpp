@@ -2,13 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
+
 namespace platform {
 
 void CanvasGroup::load(const nlohmann::json& data) {
     Component::load(data);
-    alpha = data.value("alpha", alpha);
-    interactable = data.value("interactable", interactable);
-    blocksTouches = data.value("blocksTouches", blocksTouches);
+    Fields f(data);
+    f.get("alpha", alpha);
+    f.get("interactable", interactable);
+    f.get("blocksTouches", blocksTouches);
 }
 
 }  // namespace platform

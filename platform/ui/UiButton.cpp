@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace platform {
@@ -29,7 +30,8 @@ void UiButton::pointerUp(Vec2 point, bool inside) {
 
 void UiButton::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    message = data.value("message", message);
+    Fields f(data);
+    f.get("message", message);
 }
 
 }  // namespace platform

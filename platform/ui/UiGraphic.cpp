@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Canvas.h"
@@ -30,8 +31,10 @@ Color UiGraphic::drawColor(float alpha) const {
 
 void UiGraphic::load(const nlohmann::json& data) {
     Component::load(data);
-    color = Templates::readColor(data.value("color", nlohmann::json()), color);
-    raycastTarget = data.value("raycastTarget", raycastTarget);
+    // A base (of game graphics too): the class it really is decides whether it is judged.
+    Fields f = Fields::forBase(data);
+    f.getColor("color", color);
+    f.get("raycastTarget", raycastTarget);
 }
 
 }  // namespace platform

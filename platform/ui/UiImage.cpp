@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/io/Assets.h"
 #include "platform/ui/Canvas.h"
 
@@ -33,9 +34,9 @@ void UiImage::draw(const UiDrawContext& ctx) const {
 
 void UiImage::load(const nlohmann::json& data) {
     UiGraphic::load(data);
-    if (data.value("shape", std::string("box")) == "circle")
-        shape = Shape::Circle;
-    spriteName = data.value("sprite", spriteName);
+    Fields f(data);
+    f.getEnum("shape", shape, {{"circle", Shape::Circle}, {"box", Shape::Box}});
+    f.get("sprite", spriteName);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
@@ -191,17 +192,18 @@ void UiInputField::refresh() {
 
 void UiInputField::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    const std::string type = data.value("contentType", std::string("standard"));
-    if (type == "password")
-        contentType = ContentType::Password;
-    else if (type == "integerNumber")
-        contentType = ContentType::IntegerNumber;
-    else if (type == "alphanumeric")
-        contentType = ContentType::Alphanumeric;
-    characterLimit = data.value("characterLimit", characterLimit);
-    textChild = data.value("textChild", textChild);
-    placeholderChild = data.value("placeholderChild", placeholderChild);
-    setText(data.value("text", std::string()), false);
+    Fields f(data);
+    f.getEnum("contentType", contentType,
+              {{"standard", ContentType::Standard},
+               {"password", ContentType::Password},
+               {"integerNumber", ContentType::IntegerNumber},
+               {"alphanumeric", ContentType::Alphanumeric}});
+    f.get("characterLimit", characterLimit);
+    f.get("textChild", textChild);
+    f.get("placeholderChild", placeholderChild);
+    std::string t;
+    f.get("text", t);
+    setText(t, false);
 }
 
 }  // namespace platform

@@ -2,19 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Canvas.h"
 
 namespace platform {
-namespace {
-Vec2 readVec2(const nlohmann::json& data, const char* key, Vec2 fallback) {
-    const Vec3 v =
-        Templates::readVec3(data.value(key, nlohmann::json()), {fallback.x, fallback.y, 0});
-    return {v.x, v.y};
-}
-}  // namespace
-
 Rect UiRect::rectIn(const Rect& p) const {
     const float ax0 = p.x + anchorMin.x * p.w, ax1 = p.x + anchorMax.x * p.w;
     const float ay0 = p.y + anchorMin.y * p.h, ay1 = p.y + anchorMax.y * p.h;
@@ -48,13 +41,16 @@ void UiRect::stretch() {
 
 void UiRect::load(const nlohmann::json& data) {
     Component::load(data);
-    if (data.value("stretch", false))
+    Fields f(data);
+    bool stretched = false;
+    f.get("stretch", stretched);
+    if (stretched)
         stretch();
-    anchorMin = readVec2(data, "anchorMin", anchorMin);
-    anchorMax = readVec2(data, "anchorMax", anchorMax);
-    pivot = readVec2(data, "pivot", pivot);
-    anchoredPosition = readVec2(data, "anchoredPosition", anchoredPosition);
-    sizeDelta = readVec2(data, "sizeDelta", sizeDelta);
+    f.getVec2("anchorMin", anchorMin);
+    f.getVec2("anchorMax", anchorMax);
+    f.getVec2("pivot", pivot);
+    f.getVec2("anchoredPosition", anchoredPosition);
+    f.getVec2("sizeDelta", sizeDelta);
 }
 
 }  // namespace platform

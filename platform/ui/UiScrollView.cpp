@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"
@@ -121,12 +122,13 @@ void UiScrollView::scroll(Vec2 steps) {
 
 void UiScrollView::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    content = data.value("content", content);
-    verticalScrollbar = data.value("verticalScrollbar", verticalScrollbar);
-    horizontalScrollbar = data.value("horizontalScrollbar", horizontalScrollbar);
-    vertical = data.value("vertical", vertical);
-    horizontal = data.value("horizontal", horizontal);
-    scrollSensitivity = data.value("scrollSensitivity", scrollSensitivity);
+    Fields f(data);
+    f.get("content", content);
+    f.get("verticalScrollbar", verticalScrollbar);
+    f.get("horizontalScrollbar", horizontalScrollbar);
+    f.get("vertical", vertical);
+    f.get("horizontal", horizontal);
+    f.get("scrollSensitivity", scrollSensitivity);
     // A scroll view has no pressed look.
     pressedColor = normalColor;
 }

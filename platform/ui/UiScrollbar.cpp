@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiRect.h"
 
@@ -71,11 +72,13 @@ void UiScrollbar::refresh() {
 
 void UiScrollbar::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    if (data.value("direction", std::string()) == "leftToRight")
-        direction = Direction::LeftToRight;
-    handle = data.value("handle", handle);
-    value_ = clamp(data.value("value", value_), 0, 1);
-    size_ = clamp(data.value("size", size_), 0, 1);
+    Fields f(data);
+    f.getEnum("direction", direction, {{"leftToRight", Direction::LeftToRight}});
+    f.get("handle", handle);
+    f.get("value", value_);
+    value_ = clamp(value_, 0, 1);
+    f.get("size", size_);
+    size_ = clamp(size_, 0, 1);
 }
 
 }  // namespace platform

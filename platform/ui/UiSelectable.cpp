@@ -37,14 +37,12 @@ void UiSelectable::pointerUp(Vec2, bool) {
 
 void UiSelectable::load(const nlohmann::json& data) {
     Component::load(data);
-    // A base of components that may read through Fields: its keys count as read for them.
-    for (const char* key : {"interactable", "normalColor", "pressedColor", "disabledColor"})
-        FieldsRecord::noteRead(data, key);
-    interactable = data.value("interactable", interactable);
-    normalColor = Templates::readColor(data.value("normalColor", nlohmann::json()), normalColor);
-    pressedColor = Templates::readColor(data.value("pressedColor", nlohmann::json()), pressedColor);
-    disabledColor =
-        Templates::readColor(data.value("disabledColor", nlohmann::json()), disabledColor);
+    // A base (of game controls too): the class it really is decides whether it is judged.
+    Fields f = Fields::forBase(data);
+    f.get("interactable", interactable);
+    f.getColor("normalColor", normalColor);
+    f.getColor("pressedColor", pressedColor);
+    f.getColor("disabledColor", disabledColor);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiRect.h"
 
@@ -62,13 +63,15 @@ void UiSlider::refresh() {
 
 void UiSlider::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    minValue = data.value("minValue", minValue);
-    maxValue = data.value("maxValue", maxValue);
-    wholeNumbers = data.value("wholeNumbers", wholeNumbers);
-    fill = data.value("fill", fill);
-    handle = data.value("handle", handle);
-    value_ = clamp(data.value("value", minValue), std::min(minValue, maxValue),
-                   std::max(minValue, maxValue));
+    Fields f(data);
+    f.get("minValue", minValue);
+    f.get("maxValue", maxValue);
+    f.get("wholeNumbers", wholeNumbers);
+    f.get("fill", fill);
+    f.get("handle", handle);
+    float v = minValue;
+    f.get("value", v);
+    value_ = clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/render/Font.h"
 #include "platform/ui/Canvas.h"
 
@@ -52,12 +53,15 @@ void UiText::draw(const UiDrawContext& ctx) const {
 
 void UiText::load(const nlohmann::json& data) {
     UiGraphic::load(data);
-    text = data.value("text", text);
-    fontSize = data.value("fontSize", fontSize);
-    alignment = TextLayout::parseAlign(data.value("alignment", std::string()), alignment);
-    bold = data.value("bold", bold);
-    richText = data.value("richText", richText);
-    wrap = data.value("wrap", wrap);
+    Fields f(data);
+    f.get("text", text);
+    f.get("fontSize", fontSize);
+    std::string align;
+    f.get("alignment", align);
+    alignment = TextLayout::parseAlign(align, alignment);
+    f.get("bold", bold);
+    f.get("richText", richText);
+    f.get("wrap", wrap);
 }
 
 }  // namespace platform

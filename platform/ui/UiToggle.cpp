@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 
 namespace platform {
@@ -33,8 +34,9 @@ void UiToggle::pointerUp(Vec2 point, bool inside) {
 
 void UiToggle::load(const nlohmann::json& data) {
     UiSelectable::load(data);
-    checkMark = data.value("checkMark", checkMark);
-    isOn_ = data.value("isOn", isOn_);
+    Fields f(data);
+    f.get("checkMark", checkMark);
+    f.get("isOn", isOn_);
 }
 
 }  // namespace platform

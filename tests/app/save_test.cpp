@@ -164,8 +164,16 @@ TEST_F(SaveTest, KillingTheNextRunAtAnyMomentKeepsTheSavedRecord) {
         const nlohmann::json now = recordAtStart();
         const int played = saved["stats"]["gamesPlayed"];
         ASSERT_TRUE(now.contains("stats"));
+        // Achievement progress is saved as it advances, during the run: it only grows.
+        nlohmann::json nowWithout = now, savedWithout = saved;
+        nowWithout.erase("achievements");
+        savedWithout.erase("achievements");
+        ASSERT_EQ(now["achievements"].size(), saved["achievements"].size());
+        for (size_t i = 0; i < saved["achievements"].size(); ++i)
+            EXPECT_GE(now["achievements"][i].get<int>(), saved["achievements"][i].get<int>()) << i;
         if (now["stats"]["gamesPlayed"] == played) {
-            EXPECT_EQ(now, saved) << "killed before its save: the record is the one before";
+            EXPECT_EQ(nowWithout, savedWithout)
+                << "killed before its save: the record is the one before";
         } else {
             EXPECT_EQ(now["stats"]["gamesPlayed"], played + 1);
             EXPECT_GE(now["totalCoins"].get<int>(), saved["totalCoins"].get<int>());

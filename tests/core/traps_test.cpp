@@ -183,15 +183,18 @@ TEST_F(TrapTest, TheCatchKeepsItsSlowMotionAfterAPause) {
     }
 }
 
-TEST_F(TrapTest, TooFewGemsOnAPhoneLeaveTheCountdownRunning) {
+TEST_F(TrapTest, TooFewGemsOnAPhoneOpenTheShopWhichHoldsTheCountdown) {
     const DataManager::Device before = DataManager::GetDevice();
     DataManager::SetDevice(DataManager::Device::Android);
     DataManager::instance->firebaseGameData.totalGems = 0;
     gm()->KillPlayer();
     engine->run(10);
     HUDButtons::reviveMenuInstance->ReviveMenu_GemsRevive();
-    EXPECT_FALSE(h->IsOpen("Simple Shop Menu"));
-    engine->run(300);  // 5 units of 0.02 a frame
+    EXPECT_TRUE(h->IsOpen("Simple Shop Menu"));
+    engine->run(300);  // more than 5 units of 0.02 a frame
+    EXPECT_TRUE(gm()->inRevivingMenu) << "the countdown stands while the shop is open";
+    HUDButtons::simpleShopMenuInstance->StoreMenu_ExitButton();
+    engine->run(300);
     DataManager::SetDevice(before);
     EXPECT_FALSE(gm()->inGame) << "the countdown ran out";
     EXPECT_FALSE(gm()->inRevivingMenu);

@@ -98,7 +98,7 @@ protected:
         DataManager::SetDevice(DataManager::Device::Android);
         bundles->memoryOverrideMegabytes = 2100;  // an Android phone of quality class 2
         auto* ach = GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
-        ach->achievementsList = {"Runner", "One Of Us", "Collector"};
+        ach->achievementsList = {{"Runner"}, {"One Of Us"}, {"Collector"}};
     }
     void TearDown() override {
         DataManager::SetDevice(DataManager::Device::Windows);

@@ -324,10 +324,9 @@ TEST_F(HudRunTest, GemsReviveCostsFiveGemsAndAsksForASave) {
         int gemsAfter;
         bool saved, shopOpen;
     };
-    // The simple shop has no screen yet: too few gems on a phone open nothing (an open state
-    // without its screen would hold the revive countdown).
+    // Too few gems open the simple shop on a phone, and nothing on Windows.
     const Case cases[] = {{5, DataManager::Device::Windows, 0, true, false},
-                          {4, DataManager::Device::Android, 4, false, false},
+                          {4, DataManager::Device::Android, 4, false, true},
                           {4, DataManager::Device::Windows, 4, false, false}};
     const DataManager::Device before = DataManager::GetDevice();
     for (const Case& c : cases) {
