@@ -279,8 +279,16 @@ Routine BlockManager::GenerateRandomBlock(int random) {
     std::string name;
     std::string bundle = Config::ZoneName(currentLevel.zone);
     Ref<TemplateAsset> block;
+    // A numbered block's template as the zone's cache keeps it: data of its own, so it outlives
+    // the bundle it came from and a zone that comes back is not parsed again.
+    std::shared_ptr<const nlohmann::json> kept;
     bool numbered = false;
     std::shared_ptr<BlockLevel::Cache> cache = currentLevel.blocks;
+    auto slot = [&cache, &random]() -> std::shared_ptr<const nlohmann::json>* {
+        return cache && random > 0 && random < static_cast<int>(cache->size())
+                   ? &(*cache)[static_cast<size_t>(random)]
+                   : nullptr;
+    };
     if (!longJumpPhase()) {
         if (currentLevel.zone != lastZone) {
             name = "Transition";
@@ -309,56 +317,71 @@ Routine BlockManager::GenerateRandomBlock(int random) {
             // A given number names that block of the current zone, without a draw or a count.
             name = Config::ZoneName(currentLevel.zone) + "-" + std::to_string(random);
             numbered = true;
-            if (cache && random > 0 && random < static_cast<int>(cache->size()))
-                block = (*cache)[static_cast<size_t>(random)];
+            if (auto* s = slot())
+                kept = *s;
         }
     } else if (random == -1 && !longJumpBlocks.empty()) {
         random = Random::global().range(0, static_cast<int32_t>(longJumpBlocks.size()));
         name = longJumpBlocks[static_cast<size_t>(random)];
     }
-    bool fresh = false;
-    if (place && !block) {
+    // A kept template still waits for its zone's bundle, as one loaded from it does: a block
+    // is placed in the same frame either way, so the level does not depend on the cache.
+    auto ready = [&]() -> bool {
+        if (kept) {
+            AssetBundle_Manager* abm = bundles();
+            return abm && abm->GetBundle(BundleStore::lower(bundle));
+        }
         block = loadTemplate(name, bundle);
-        fresh = true;
-    }
-    if (place && !block) {
+        return static_cast<bool>(block);
+    };
+    if (place && !ready()) {
         Log::warning("BlockManager: waiting for the template \"" + name + "\" of bundle \"" +
                      bundle + "\"");
         // The bundle may be loaded later; the template is looked up again each frame. A bundle
         // that is there without it will not bring it: the request gives up its turn.
-        co_await wait::until([&block, &name, &bundle, &place] {
-            block = loadTemplate(name, bundle);
+        co_await wait::until([&ready, &bundle, &place] {
+            const bool found = ready();
             AssetBundle_Manager* abm = bundles();
-            if (!block && abm && abm->GetBundle(BundleStore::lower(bundle)))
+            if (!found && abm && abm->GetBundle(BundleStore::lower(bundle)))
                 place = false;
-            return block || !place;
+            return found || !place;
         });
         if (!place)
             Log::error("BlockManager: the bundle \"" + bundle + "\" has no \"" + name + "\"");
     }
-    if (place && fresh && numbered && cache && random > 0 &&
-        random < static_cast<int>(cache->size()))
-        (*cache)[static_cast<size_t>(random)] = block;
+    if (place && !kept && block && numbered)
+        if (auto* s = slot()) {
+            *s = std::make_shared<const nlohmann::json>(block->data);
+            kept = *s;
+        }
     if (placeTurn_ < turn)
         co_await wait::until([this, &turn] { return placeTurn_ >= turn; });
     // A rebuild for a new run drops what the old run still had on the way.
-    if (place && run == restarts)
-        GenerateBlock(block.get());
+    if (place && run == restarts) {
+        if (kept)
+            GenerateBlock(*kept);
+        else
+            GenerateBlock(block.get());
+    }
     if (placeTurn_ == turn)
         ++placeTurn_;
 }
 
-float BlockManager::templateWidth(const TemplateAsset* block) {
-    if (block && block->data.contains("components"))
-        for (const auto& c : block->data["components"])
+float BlockManager::templateWidth(const nlohmann::json& block) {
+    if (block.contains("components"))
+        for (const auto& c : block["components"])
             if (c.value("type", "") == "Block")
                 return c.value("width", Config::STANDARD_BLOCK_WIDTH);
     return Config::STANDARD_BLOCK_WIDTH;
 }
 
 GameObject* BlockManager::GenerateBlock(const TemplateAsset* block, bool flag) {
+    return block ? GenerateBlock(block->data, flag) : nullptr;
+}
+
+GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) {
     (void)flag;
-    if (!block || !blockContainer)
+    if (!block.is_object() || !blockContainer)
         return nullptr;
     const float w = templateWidth(block);
     Block* last = lastBlock ? lastBlock->getComponent<Block>() : nullptr;
@@ -377,7 +400,7 @@ GameObject* BlockManager::GenerateBlock(const TemplateAsset* block, bool flag) {
         return nullptr;
     lastBlock = created;
     lastBlockPos = nextBlockPos;
-    const std::string name = block->data.value("name", created->name());
+    const std::string name = block.value("name", created->name());
     if (name == "Transition")
         SetTransition(created, Config::ZoneName(currentLevel.zone));
     CreateHistorial(name, created);

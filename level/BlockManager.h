@@ -58,6 +58,7 @@ public:
     platform::Routine GenerateRandomBlock(int random);
     // Places one template after the last block; returns the new block.
     platform::GameObject* GenerateBlock(const platform::TemplateAsset* block, bool flag = false);
+    platform::GameObject* GenerateBlock(const nlohmann::json& block, bool flag = false);
     void ChangeZone(Config::Zone zone = Config::Zone::city);
     Config::Zone GetRandomZone();
     platform::Routine RandomizeZone();
@@ -73,7 +74,7 @@ public:
 
     // The difficulty step of a zone at a run distance.
     BlockDifficulty Difficulty(Config::Zone zone, float distance) const;
-    // Forgets the cached templates of a zone whose bundle is being unloaded.
+    // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
     void GenerateBlocks(int count);
@@ -103,7 +104,7 @@ private:
     void findSceneObjects();
     platform::Routine restartAfterCity();
     platform::GameObject* createStartBlock(platform::Vec3 position);
-    static float templateWidth(const platform::TemplateAsset* block);
+    static float templateWidth(const nlohmann::json& block);
 
     int index = 0;
     BlockLevel currentLevel;
