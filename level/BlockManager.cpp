@@ -51,6 +51,24 @@ TemplateAsset* loadTemplate(const std::string& name, const std::string& bundle) 
     return abm ? abm->Load_GameObject_FromBundle(name, BundleStore::lower(bundle)) : nullptr;
 }
 
+Bundle* loadedBundle(const std::string& bundle) {
+    AssetBundle_Manager* abm = bundles();
+    return abm ? abm->GetBundle(BundleStore::lower(bundle)) : nullptr;
+}
+
+// Parses a block template into data of its own (the bundle keeps no asset of it) and puts it
+// in its cache slot, when there is one.
+std::shared_ptr<const nlohmann::json> keepTemplate(const Bundle& bundle, const std::string& name,
+                                                   std::shared_ptr<const nlohmann::json>* slot) {
+    std::unique_ptr<TemplateAsset> asset = bundle.loadUnkept<TemplateAsset>(name);
+    if (!asset)
+        return nullptr;
+    auto kept = std::make_shared<const nlohmann::json>(std::move(asset->data));
+    if (slot)
+        *slot = kept;
+    return kept;
+}
+
 }  // namespace
 
 void BlockManager::registerType() {
@@ -324,15 +342,17 @@ Routine BlockManager::GenerateRandomBlock(int random) {
         random = Random::global().range(0, static_cast<int32_t>(longJumpBlocks.size()));
         name = longJumpBlocks[static_cast<size_t>(random)];
     }
-    // A kept template still waits for its zone's bundle, as one loaded from it does: a block
+    // A kept template still waits for its zone's bundle, as one parsed from it does: a block
     // is placed in the same frame either way, so the level does not depend on the cache.
     auto ready = [&]() -> bool {
-        if (kept) {
-            AssetBundle_Manager* abm = bundles();
-            return abm && abm->GetBundle(BundleStore::lower(bundle));
+        if (!numbered) {
+            block = loadTemplate(name, bundle);
+            return static_cast<bool>(block);
         }
-        block = loadTemplate(name, bundle);
-        return static_cast<bool>(block);
+        const Bundle* b = loadedBundle(bundle);
+        if (b && !kept)
+            kept = keepTemplate(*b, name, slot());
+        return b && kept;
     };
     if (place && !ready()) {
         Log::warning("BlockManager: waiting for the template \"" + name + "\" of bundle \"" +
@@ -349,11 +369,6 @@ Routine BlockManager::GenerateRandomBlock(int random) {
         if (!place)
             Log::error("BlockManager: the bundle \"" + bundle + "\" has no \"" + name + "\"");
     }
-    if (place && !kept && block && numbered)
-        if (auto* s = slot()) {
-            *s = std::make_shared<const nlohmann::json>(block->data);
-            kept = *s;
-        }
     if (placeTurn_ < turn)
         co_await wait::until([this, &turn] { return placeTurn_ >= turn; });
     // A rebuild for a new run drops what the old run still had on the way.
@@ -365,6 +380,30 @@ Routine BlockManager::GenerateRandomBlock(int random) {
     }
     if (placeTurn_ == turn)
         ++placeTurn_;
+}
+
+void BlockManager::update() {
+    KeepNextTemplate();
+}
+
+void BlockManager::KeepNextTemplate() {
+    BlockLevel::Cache* cache = currentLevel.blocks.get();
+    if (cache != keepingCache_) {
+        keepingCache_ = cache;
+        keepingNext_ = 1;
+    }
+    if (!cache || keepingNext_ >= cache->size())
+        return;
+    const std::string zone = Config::ZoneName(currentLevel.zone);
+    const Bundle* bundle = loadedBundle(zone);
+    if (!bundle)
+        return;
+    while (keepingNext_ < cache->size() && (*cache)[keepingNext_])
+        ++keepingNext_;
+    if (keepingNext_ >= cache->size())
+        return;
+    const size_t slot = keepingNext_++;
+    keepTemplate(*bundle, zone + "-" + std::to_string(slot), &(*cache)[slot]);
 }
 
 float BlockManager::templateWidth(const nlohmann::json& block) {

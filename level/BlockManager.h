@@ -47,6 +47,8 @@ public:
 
     void awake() override;
     void load(const nlohmann::json& data) override;
+    // Keeps one more template of the current zone (see KeepNextTemplate).
+    void update() override;
 
     // First build in the scene: the start block at the origin, then the first blocks.
     platform::Routine StartBlocks();
@@ -74,6 +76,10 @@ public:
 
     // The difficulty step of a zone at a run distance.
     BlockDifficulty Difficulty(Config::Zone zone, float distance) const;
+    // Parses the next template of the current zone that is not kept yet, once its bundle is
+    // loaded: one a frame, so that a zone's blocks are data before they are drawn and the
+    // frame that places a block does not parse it. Parsing changes nothing of the run.
+    void KeepNextTemplate();
     // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
@@ -120,6 +126,9 @@ private:
     uint64_t nextTurn_ = 0;
     uint64_t placeTurn_ = 0;
     int pendingBlocks_ = 0;  // block generations still running
+    // The zone cache KeepNextTemplate fills and its next slot to try.
+    const BlockLevel::Cache* keepingCache_ = nullptr;
+    size_t keepingNext_ = 1;
 };
 
 }  // namespace tobrin

@@ -158,6 +158,25 @@ TEST_F(GeneratorTest, KeptTemplatesOutliveTheirBundleAndStillBuild) {
     EXPECT_EQ(blocks()->childCount(), children + 1);
 }
 
+TEST_F(GeneratorTest, TheZonesTemplatesAreKeptOneAFrameAheadOfNeed) {
+    BlockManager* b = makeGenerator(8);
+    const auto cache = b->GetCurrentBlock().blocks;
+    auto kept = [&cache] {
+        int n = 0;
+        for (const auto& slot : *cache)
+            n += slot ? 1 : 0;
+        return n;
+    };
+    const int before = kept();
+    const size_t assets = store->get("city")->loadedAssetCount();
+    engine->frame();
+    EXPECT_EQ(kept(), before + 1) << "one template a frame";
+    for (size_t i = 0; i < cache->size(); ++i)
+        engine->frame();
+    EXPECT_EQ(kept(), static_cast<int>(cache->size()) - 1) << "every block number but slot 0";
+    EXPECT_EQ(store->get("city")->loadedAssetCount(), assets) << "the bundle keeps none of them";
+}
+
 TEST_F(GeneratorTest, RemovalKeepsTheLookAheadTarget) {
     struct Case {
         int children, generated;

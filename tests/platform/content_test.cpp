@@ -101,6 +101,24 @@ TEST_F(BundleTest, UnloadTakesItsAssetsButNotTheObjectsMadeFromThem) {
     engine->frame();
 }
 
+TEST_F(BundleTest, AnUnkeptAssetIsTheCallersAndNamesFindTheFirstFileInNameOrder) {
+    BundleArchive::Entries e{{"templates/Zombie.json", bytes(kZombie)},
+                             {"templates/deep/Crate.json", bytes(R"({"name": "Deep"})")},
+                             {"templates/crate.json", bytes(R"({"name": "Top"})")}};
+    ASSERT_TRUE(BundleArchive::write((folder / "park").string(), e));
+    Bundle* b = store->openNow("park");
+    ASSERT_NE(b, nullptr);
+    std::unique_ptr<TemplateAsset> own = b->loadUnkept<TemplateAsset>("ZOMBIE");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->data["name"], "Zombie");
+    EXPECT_EQ(b->loadedAssetCount(), 0u) << "the bundle keeps nothing of an unkept asset";
+    EXPECT_EQ(b->loadUnkept<TemplateAsset>("Missing"), nullptr);
+    // "templates/crate.json" sorts before "templates/deep/Crate.json".
+    EXPECT_EQ(b->load<TemplateAsset>("Crate")->data["name"], "Top");
+    EXPECT_TRUE(store->unload("park"));
+    EXPECT_EQ(own->data["name"], "Zombie") << "an unkept asset outlives its bundle";
+}
+
 TEST_F(BundleTest, AMissingOrCorruptBundleFailsWithALogLine) {
     std::ofstream(folder / "park") << "not a zip";
     Log::setCapture(true);
