@@ -12,16 +12,19 @@
 
 #include "app/Bot.h"
 #include "app/GameBoot.h"
+#include "app/GameScene.h"
 #include "core/GameManager.h"
 #include "level/BlockManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Template.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
 #include "platform/render/Display.h"
+#include "platform/ui/Ui.h"
 #include "services/DataManager.h"
 
 using namespace platform;
@@ -126,5 +129,72 @@ BENCHMARK(BM_PlacementFrames)
     ->Args({3000, 50})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The parts of one block's placement, on the biggest city block: parsing its template, building
+// it under an inactive parent (what the generator does ahead of need) and waking it where it
+// belongs (what is left for the frame that places it).
+struct BlockParts {
+    BlockParts() {
+        Log::setQuiet(true);
+        GameScene::registerComponentTypes();
+        Ui::registerTypes();
+        engine.scenes().createScene("Bench");
+        engine.addSystem(&bundles);
+        city = bundles.openNow("city");
+        data = city->loadUnkept<TemplateAsset>(kBlock)->data;
+        holder = GameObject::create("Holder");
+        holder->setActive(false);
+        container = GameObject::create("$Blocks");
+    }
+    ~BlockParts() { engine.removeSystem(&bundles); }
+    static constexpr const char* kBlock = "city-10";
+    Engine engine;
+    BundleStore bundles{Paths::bundleFolder()};
+    Bundle* city = nullptr;
+    nlohmann::json data;
+    GameObject* holder = nullptr;
+    GameObject* container = nullptr;
+};
+
+void BM_BlockParse(benchmark::State& state) {
+    BlockParts p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.city->loadUnkept<TemplateAsset>(BlockParts::kBlock));
+}
+BENCHMARK(BM_BlockParse)->Unit(benchmark::kMicrosecond);
+
+void BM_BlockBuildInactive(benchmark::State& state) {
+    BlockParts p;
+    for (auto _ : state) {
+        GameObject* g = Templates::instantiate(p.data, p.holder);
+        state.PauseTiming();
+        GameObject::destroy(g);
+        p.engine.frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BlockBuildInactive)->Unit(benchmark::kMicrosecond);
+
+void BM_BlockWake(benchmark::State& state) {
+    BlockParts p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameObject* g = Templates::instantiate(p.data, p.holder);
+        state.ResumeTiming();
+        {
+            Engine::CreationBatch batch(p.engine);
+            g->setParent(p.container, false);
+        }
+        state.PauseTiming();
+        GameObject::destroy(g);
+        p.engine.frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BlockWake)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "level/WeeklySeedSetting.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
@@ -383,27 +384,92 @@ Routine BlockManager::GenerateRandomBlock(int random) {
 }
 
 void BlockManager::update() {
-    KeepNextTemplate();
+    BuildAhead();
 }
 
-void BlockManager::KeepNextTemplate() {
-    BlockLevel::Cache* cache = currentLevel.blocks.get();
-    if (cache != keepingCache_) {
-        keepingCache_ = cache;
-        keepingNext_ = 1;
+std::optional<int> BlockManager::NextBlockNumber() {
+    // Only the next numbered block of the zone is foreseen: a zone change, the tutorial's
+    // long jumps and a weekly run waiting for its seed draw nothing from the stream.
+    if (!seedReady || longJumpPhase() || currentLevel.zone != lastZone || !currentLevel.blocks)
+        return std::nullopt;
+    SeedManager* seeds = SeedManager::instance.get();
+    const GameManager* gm = GameManager::instance.get();
+    const int limit = currentLevel.DrawLimit(gm ? gm->stats.totalDistance : 0);
+    const auto next = seeds ? seeds->PeekRandom(1, limit, "Blocks") : std::nullopt;
+    if (!next || *next <= 0 || *next >= currentLevel.length())
+        return std::nullopt;
+    return next;
+}
+
+void BlockManager::BuildAhead() {
+    const std::optional<int> number = NextBlockNumber();
+    if (!number || !blockContainer)
+        return;
+    std::shared_ptr<const nlohmann::json>& slot =
+        (*currentLevel.blocks)[static_cast<size_t>(*number)];
+    if (!slot) {
+        // Parsed in a frame of its own (the one after a placement, as a rule), built from the
+        // next frame on.
+        const std::string zone = Config::ZoneName(currentLevel.zone);
+        if (const Bundle* bundle = loadedBundle(zone))
+            keepTemplate(*bundle, zone + "-" + std::to_string(*number), &slot);
+        return;
     }
-    if (!cache || keepingNext_ >= cache->size())
-        return;
-    const std::string zone = Config::ZoneName(currentLevel.zone);
-    const Bundle* bundle = loadedBundle(zone);
-    if (!bundle)
-        return;
-    while (keepingNext_ < cache->size() && (*cache)[keepingNext_])
-        ++keepingNext_;
-    if (keepingNext_ >= cache->size())
-        return;
-    const size_t slot = keepingNext_++;
-    keepTemplate(*bundle, zone + "-" + std::to_string(slot), &(*cache)[slot]);
+    if (ahead_.data != slot) {
+        DropAhead();
+        ahead_.data = slot;
+    }
+    StepAhead();
+}
+
+bool BlockManager::StepAhead() {
+    const nlohmann::json& data = *ahead_.data;
+    const nlohmann::json* children =
+        data.contains("children") && data["children"].is_array() ? &data["children"] : nullptr;
+    if (!ahead_.root) {
+        if (!aheadHolder_) {
+            // Inactive, so nothing built under it wakes, runs or collides before it is placed.
+            aheadHolder_ = GameObject::create("$BlocksAhead", gameObject());
+            aheadHolder_->setActive(false);
+        }
+        nlohmann::json root = nlohmann::json::object();
+        for (const auto& [key, value] : data.items())
+            if (key != "children")
+                root[key] = value;
+        ahead_.root = Templates::instantiate(root, aheadHolder_.get());
+        ahead_.nextChild = 0;
+        if (!ahead_.root)
+            ahead_.data = nullptr;
+        return static_cast<bool>(ahead_.root);
+    }
+    if (!children || ahead_.nextChild >= children->size())
+        return false;
+    Templates::instantiate((*children)[ahead_.nextChild++], ahead_.root.get());
+    return true;
+}
+
+void BlockManager::DropAhead() {
+    if (GameObject* root = ahead_.root.get())
+        GameObject::destroy(root);
+    ahead_ = {};
+}
+
+GameObject* BlockManager::TakeAhead(const nlohmann::json& block, Vec3 position) {
+    if (!ahead_.data || ahead_.data.get() != &block || !ahead_.root)
+        return nullptr;
+    while (StepAhead()) {
+    }
+    GameObject* root = ahead_.root.get();
+    ahead_ = {};
+    if (!root)
+        return nullptr;
+    // As Templates::instantiate places a template: every component wakes, in the order it was
+    // made, once the whole block stands where it belongs.
+    Engine::CreationBatch batch(*Engine::current());
+    root->setParent(blockContainer.get(), false);
+    root->transform().setPosition(position);
+    root->transform().setEulerAngles({0, 0, 0});
+    return root;
 }
 
 float BlockManager::templateWidth(const nlohmann::json& block) {
@@ -433,8 +499,9 @@ GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) 
         nextBlockPos = {(w - Config::STANDARD_BLOCK_WIDTH) * 0.5f + Config::STANDARD_BLOCK_WIDTH, 0,
                         0};
     }
-    GameObject* created =
-        Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
+    GameObject* created = TakeAhead(block, nextBlockPos);
+    if (!created)
+        created = Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
     if (!created)
         return nullptr;
     lastBlock = created;
@@ -512,6 +579,7 @@ void BlockManager::RemovePos(float value) {
 }
 
 void BlockManager::ClearAllBlocks() {
+    DropAhead();
     if (GameObject* c = blockContainer.get())
         for (size_t i = 0; i < c->childCount(); ++i)
             GameObject::destroy(c->child(i));

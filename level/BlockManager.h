@@ -47,7 +47,7 @@ public:
 
     void awake() override;
     void load(const nlohmann::json& data) override;
-    // Keeps one more template of the current zone (see KeepNextTemplate).
+    // Builds the next block ahead (see BuildAhead).
     void update() override;
 
     // First build in the scene: the start block at the origin, then the first blocks.
@@ -76,10 +76,16 @@ public:
 
     // The difficulty step of a zone at a run distance.
     BlockDifficulty Difficulty(Config::Zone zone, float distance) const;
-    // Parses the next template of the current zone that is not kept yet, once its bundle is
-    // loaded: one a frame, so that a zone's blocks are data before they are drawn and the
-    // frame that places a block does not parse it. Parsing changes nothing of the run.
-    void KeepNextTemplate();
+    // The number the next block of the zone draws, as far as can be told now (the stream is
+    // read, not drawn from), or none.
+    std::optional<int> NextBlockNumber();
+    // Builds the next block ahead of need, a part a frame (its template parsed when the zone
+    // does not keep it yet, its root, then one child subtree a frame), under an inactive
+    // holder: nothing of it wakes, runs, draws or collides. When the draw then chooses that
+    // template, the block is moved into place and wakes as a freshly made one would, so the
+    // frame that places it neither parses nor builds it; another choice drops it. Nothing of
+    // the run depends on it.
+    void BuildAhead();
     // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
@@ -126,9 +132,18 @@ private:
     uint64_t nextTurn_ = 0;
     uint64_t placeTurn_ = 0;
     int pendingBlocks_ = 0;  // block generations still running
-    // The zone cache KeepNextTemplate fills and its next slot to try.
-    const BlockLevel::Cache* keepingCache_ = nullptr;
-    size_t keepingNext_ = 1;
+    // The block built ahead (see BuildAhead).
+    struct Ahead {
+        std::shared_ptr<const nlohmann::json> data;
+        platform::Ref<platform::GameObject> root;
+        size_t nextChild = 0;
+    };
+    bool StepAhead();  // builds one more part; false when the block is complete
+    void DropAhead();
+    // The block built ahead for `block`, finished and placed at `position`; else nullptr.
+    platform::GameObject* TakeAhead(const nlohmann::json& block, platform::Vec3 position);
+    Ahead ahead_;
+    platform::Ref<platform::GameObject> aheadHolder_;
 };
 
 }  // namespace tobrin

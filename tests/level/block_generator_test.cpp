@@ -158,23 +158,34 @@ TEST_F(GeneratorTest, KeptTemplatesOutliveTheirBundleAndStillBuild) {
     EXPECT_EQ(blocks()->childCount(), children + 1);
 }
 
-TEST_F(GeneratorTest, TheZonesTemplatesAreKeptOneAFrameAheadOfNeed) {
+TEST_F(GeneratorTest, TheNextBlockIsBuiltAheadAndPlacedAsIfMadeWhenDrawn) {
     BlockManager* b = makeGenerator(8);
-    const auto cache = b->GetCurrentBlock().blocks;
-    auto kept = [&cache] {
-        int n = 0;
-        for (const auto& slot : *cache)
-            n += slot ? 1 : 0;
-        return n;
-    };
-    const int before = kept();
-    const size_t assets = store->get("city")->loadedAssetCount();
+    b->startRoutine(b->GenerateInitialBlocks());
     engine->frame();
-    EXPECT_EQ(kept(), before + 1) << "one template a frame";
-    for (size_t i = 0; i < cache->size(); ++i)
+    const std::optional<int> next = b->NextBlockNumber();
+    ASSERT_TRUE(next);
+    const size_t assets = store->get("city")->loadedAssetCount();
+    for (int i = 0; i < 20; ++i)
         engine->frame();
-    EXPECT_EQ(kept(), static_cast<int>(cache->size()) - 1) << "every block number but slot 0";
-    EXPECT_EQ(store->get("city")->loadedAssetCount(), assets) << "the bundle keeps none of them";
+    EXPECT_EQ(store->get("city")->loadedAssetCount(), assets) << "the bundle keeps no block";
+    GameObject* holder = b->gameObject()->findChild("$BlocksAhead");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->childCount(), 1u);
+    GameObject* ahead = holder->child(0);
+    EXPECT_FALSE(ahead->activeInHierarchy());
+    EXPECT_FALSE(ahead->getComponent<Block>()->isActiveAndEnabled()) << "nothing of it runs";
+    // Drawn: that very block moves into place, wakes and fills like one made then.
+    const size_t children = blocks()->childCount();
+    b->GenerateBlocks(1);
+    ASSERT_EQ(blocks()->childCount(), children + 1);
+    GameObject* placed = blocks()->child(children);
+    EXPECT_EQ(placed, ahead);
+    EXPECT_EQ(placed->name(), "city-" + std::to_string(*next));
+    EXPECT_TRUE(placed->getComponent<Block>()->isActiveAndEnabled());
+    const float lastRight = blocks()->child(children - 1)->transform().position().x +
+                            blocks()->child(children - 1)->getComponent<Block>()->width / 2;
+    EXPECT_FLOAT_EQ(placed->transform().position().x - placed->getComponent<Block>()->width / 2,
+                    lastRight);
 }
 
 TEST_F(GeneratorTest, RemovalKeepsTheLookAheadTarget) {
