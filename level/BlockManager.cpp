@@ -423,29 +423,36 @@ void BlockManager::BuildAhead() {
 }
 
 bool BlockManager::StepAhead() {
-    const nlohmann::json& data = *ahead_.data;
-    const nlohmann::json* children =
-        data.contains("children") && data["children"].is_array() ? &data["children"] : nullptr;
     if (!ahead_.root) {
         if (!aheadHolder_) {
             // Inactive, so nothing built under it wakes, runs or collides before it is placed.
             aheadHolder_ = GameObject::create("$BlocksAhead", gameObject());
             aheadHolder_->setActive(false);
         }
-        nlohmann::json root = nlohmann::json::object();
-        for (const auto& [key, value] : data.items())
-            if (key != "children")
-                root[key] = value;
-        ahead_.root = Templates::instantiate(root, aheadHolder_.get());
-        ahead_.nextChild = 0;
-        if (!ahead_.root)
+        ahead_.name = ahead_.data->value("name", std::string("Object"));
+        ahead_.root = Templates::instantiateNode(*ahead_.data, aheadHolder_.get(), ahead_.name);
+        ahead_.pending.clear();
+        if (!ahead_.root) {
             ahead_.data = nullptr;
-        return static_cast<bool>(ahead_.root);
+            return false;
+        }
+        ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
     }
-    if (!children || ahead_.nextChild >= children->size())
-        return false;
-    Templates::instantiate((*children)[ahead_.nextChild++], ahead_.root.get());
-    return true;
+    // A few objects a frame: each node's children follow it, in order, under its object.
+    for (int made = 0; made < kAheadObjectsPerFrame && !ahead_.pending.empty();) {
+        auto [node, object] = ahead_.pending.front();
+        ahead_.pending.pop_front();
+        GameObject* parent = object.get();
+        if (!parent || !node->contains("children") || !(*node)["children"].is_array())
+            continue;
+        for (const nlohmann::json& child : (*node)["children"]) {
+            GameObject* g = Templates::instantiateNode(child, parent, ahead_.name);
+            ++made;
+            if (g)
+                ahead_.pending.emplace_back(&child, g);
+        }
+    }
+    return !ahead_.pending.empty();
 }
 
 void BlockManager::DropAhead() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -135,9 +136,13 @@ private:
     // The block built ahead (see BuildAhead).
     struct Ahead {
         std::shared_ptr<const nlohmann::json> data;
+        std::string name;
         platform::Ref<platform::GameObject> root;
-        size_t nextChild = 0;
+        // Made objects whose children are still to be made, in the order they were made.
+        std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
     };
+    // Objects made ahead in one frame, at least (a node's children are made together).
+    static constexpr int kAheadObjectsPerFrame = 16;
     bool StepAhead();  // builds one more part; false when the block is complete
     void DropAhead();
     // The block built ahead for `block`, finished and placed at `position`; else nullptr.
