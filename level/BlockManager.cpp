@@ -423,6 +423,8 @@ void BlockManager::BuildAhead() {
 }
 
 bool BlockManager::StepAhead() {
+    if (ahead_.broken)
+        return false;
     if (!ahead_.root) {
         if (!aheadHolder_) {
             // Inactive, so nothing built under it wakes, runs or collides before it is placed.
@@ -433,7 +435,7 @@ bool BlockManager::StepAhead() {
         ahead_.root = Templates::instantiateNode(*ahead_.data, aheadHolder_.get(), ahead_.name);
         ahead_.pending.clear();
         if (!ahead_.root) {
-            ahead_.data = nullptr;
+            ahead_.broken = true;
             return false;
         }
         ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
@@ -448,8 +450,16 @@ bool BlockManager::StepAhead() {
         for (const nlohmann::json& child : (*node)["children"]) {
             GameObject* g = Templates::instantiateNode(child, parent, ahead_.name);
             ++made;
-            if (g)
-                ahead_.pending.emplace_back(&child, g);
+            if (!g) {
+                // A template that does not build whole is not built ahead: the placement
+                // tries it as a whole and fails as it always has.
+                GameObject::destroy(ahead_.root.get());
+                ahead_.root = nullptr;
+                ahead_.pending.clear();
+                ahead_.broken = true;
+                return false;
+            }
+            ahead_.pending.emplace_back(&child, g);
         }
     }
     return !ahead_.pending.empty();

@@ -140,6 +140,7 @@ private:
         platform::Ref<platform::GameObject> root;
         // Made objects whose children are still to be made, in the order they were made.
         std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
+        bool broken = false;  // a node did not build: not built ahead
     };
     // Objects made ahead in one frame, at least (a node's children are made together).
     static constexpr int kAheadObjectsPerFrame = 16;
