@@ -20,10 +20,7 @@ Routine BlockDestroyer::DestroyBlock(Ref<Block> block) {
     if (block && block->transition && !(abm && abm->keepAllGameZonesLoaded)) {
         const std::string zone = block->GetSaveZone();
         Log::info("Destroy " + zone);
-        Config::Zone left;
-        if (BlockManager* blocks = BlockManager::instance.get();
-            blocks && Config::ParseZone(zone, left))
-            blocks->ClearZoneCache(left);
+        // The generator keeps the zone's templates as data of its own: they stay for its return.
         if (abm)
             abm->UnloadAssetBundle(zone);
     }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "level/Config.h"
 #include "platform/core/Object.h"
 #include "platform/io/Assets.h"
@@ -22,10 +24,11 @@ struct BlockDifficulty {
 };
 
 // One zone's entry of the generator: the zone and its template cache, one slot per block
-// number (slot 0 unused). Copies share the cache. A slot reads empty again once the bundle
-// its template came from is unloaded, so a zone that comes back loads its templates anew.
+// number (slot 0 unused). Copies share the cache. A slot holds the template's data, its own
+// and read-only, not the bundle's asset: it stays sound when the zone's bundle is unloaded,
+// and a zone that comes back builds its blocks without parsing them again.
 struct BlockLevel {
-    using Cache = std::vector<platform::Ref<platform::TemplateAsset>>;
+    using Cache = std::vector<std::shared_ptr<const nlohmann::json>>;
 
     Config::Zone zone = Config::Zone::city;
     std::shared_ptr<Cache> blocks = std::make_shared<Cache>();

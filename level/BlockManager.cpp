@@ -18,6 +18,7 @@
 #include "level/WeeklySeedSetting.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
@@ -49,6 +50,24 @@ bool longJumpPhase() {
 TemplateAsset* loadTemplate(const std::string& name, const std::string& bundle) {
     AssetBundle_Manager* abm = bundles();
     return abm ? abm->Load_GameObject_FromBundle(name, BundleStore::lower(bundle)) : nullptr;
+}
+
+Bundle* loadedBundle(const std::string& bundle) {
+    AssetBundle_Manager* abm = bundles();
+    return abm ? abm->GetBundle(BundleStore::lower(bundle)) : nullptr;
+}
+
+// Parses a block template into data of its own (the bundle keeps no asset of it) and puts it
+// in its cache slot, when there is one.
+std::shared_ptr<const nlohmann::json> keepTemplate(const Bundle& bundle, const std::string& name,
+                                                   std::shared_ptr<const nlohmann::json>* slot) {
+    std::unique_ptr<TemplateAsset> asset = bundle.loadUnkept<TemplateAsset>(name);
+    if (!asset)
+        return nullptr;
+    auto kept = std::make_shared<const nlohmann::json>(std::move(asset->data));
+    if (slot)
+        *slot = kept;
+    return kept;
 }
 
 }  // namespace
@@ -279,8 +298,16 @@ Routine BlockManager::GenerateRandomBlock(int random) {
     std::string name;
     std::string bundle = Config::ZoneName(currentLevel.zone);
     Ref<TemplateAsset> block;
+    // A numbered block's template as the zone's cache keeps it: data of its own, so it outlives
+    // the bundle it came from and a zone that comes back is not parsed again.
+    std::shared_ptr<const nlohmann::json> kept;
     bool numbered = false;
     std::shared_ptr<BlockLevel::Cache> cache = currentLevel.blocks;
+    auto slot = [&cache, &random]() -> std::shared_ptr<const nlohmann::json>* {
+        return cache && random > 0 && random < static_cast<int>(cache->size())
+                   ? &(*cache)[static_cast<size_t>(random)]
+                   : nullptr;
+    };
     if (!longJumpPhase()) {
         if (currentLevel.zone != lastZone) {
             name = "Transition";
@@ -309,56 +336,174 @@ Routine BlockManager::GenerateRandomBlock(int random) {
             // A given number names that block of the current zone, without a draw or a count.
             name = Config::ZoneName(currentLevel.zone) + "-" + std::to_string(random);
             numbered = true;
-            if (cache && random > 0 && random < static_cast<int>(cache->size()))
-                block = (*cache)[static_cast<size_t>(random)];
+            if (auto* s = slot())
+                kept = *s;
         }
     } else if (random == -1 && !longJumpBlocks.empty()) {
         random = Random::global().range(0, static_cast<int32_t>(longJumpBlocks.size()));
         name = longJumpBlocks[static_cast<size_t>(random)];
     }
-    bool fresh = false;
-    if (place && !block) {
-        block = loadTemplate(name, bundle);
-        fresh = true;
-    }
-    if (place && !block) {
+    // A kept template still waits for its zone's bundle, as one parsed from it does: a block
+    // is placed in the same frame either way, so the level does not depend on the cache.
+    auto ready = [&]() -> bool {
+        if (!numbered) {
+            block = loadTemplate(name, bundle);
+            return static_cast<bool>(block);
+        }
+        const Bundle* b = loadedBundle(bundle);
+        if (b && !kept)
+            kept = keepTemplate(*b, name, slot());
+        return b && kept;
+    };
+    if (place && !ready()) {
         Log::warning("BlockManager: waiting for the template \"" + name + "\" of bundle \"" +
                      bundle + "\"");
         // The bundle may be loaded later; the template is looked up again each frame. A bundle
         // that is there without it will not bring it: the request gives up its turn.
-        co_await wait::until([&block, &name, &bundle, &place] {
-            block = loadTemplate(name, bundle);
+        co_await wait::until([&ready, &bundle, &place] {
+            const bool found = ready();
             AssetBundle_Manager* abm = bundles();
-            if (!block && abm && abm->GetBundle(BundleStore::lower(bundle)))
+            if (!found && abm && abm->GetBundle(BundleStore::lower(bundle)))
                 place = false;
-            return block || !place;
+            return found || !place;
         });
         if (!place)
             Log::error("BlockManager: the bundle \"" + bundle + "\" has no \"" + name + "\"");
     }
-    if (place && fresh && numbered && cache && random > 0 &&
-        random < static_cast<int>(cache->size()))
-        (*cache)[static_cast<size_t>(random)] = block;
     if (placeTurn_ < turn)
         co_await wait::until([this, &turn] { return placeTurn_ >= turn; });
     // A rebuild for a new run drops what the old run still had on the way.
-    if (place && run == restarts)
-        GenerateBlock(block.get());
+    if (place && run == restarts) {
+        if (kept)
+            GenerateBlock(*kept);
+        else
+            GenerateBlock(block.get());
+    }
     if (placeTurn_ == turn)
         ++placeTurn_;
 }
 
-float BlockManager::templateWidth(const TemplateAsset* block) {
-    if (block && block->data.contains("components"))
-        for (const auto& c : block->data["components"])
+void BlockManager::update() {
+    BuildAhead();
+}
+
+std::optional<int> BlockManager::NextBlockNumber() {
+    // Only the next numbered block of the zone is foreseen: a zone change, the tutorial's
+    // long jumps and a weekly run waiting for its seed draw nothing from the stream.
+    if (!seedReady || longJumpPhase() || currentLevel.zone != lastZone || !currentLevel.blocks)
+        return std::nullopt;
+    SeedManager* seeds = SeedManager::instance.get();
+    const GameManager* gm = GameManager::instance.get();
+    const int limit = currentLevel.DrawLimit(gm ? gm->stats.totalDistance : 0);
+    const auto next = seeds ? seeds->PeekRandom(1, limit, "Blocks") : std::nullopt;
+    if (!next || *next <= 0 || *next >= currentLevel.length())
+        return std::nullopt;
+    return next;
+}
+
+void BlockManager::BuildAhead() {
+    const std::optional<int> number = NextBlockNumber();
+    if (!number || !blockContainer)
+        return;
+    std::shared_ptr<const nlohmann::json>& slot =
+        (*currentLevel.blocks)[static_cast<size_t>(*number)];
+    if (!slot) {
+        // Parsed in a frame of its own (the one after a placement, as a rule), built from the
+        // next frame on.
+        const std::string zone = Config::ZoneName(currentLevel.zone);
+        if (const Bundle* bundle = loadedBundle(zone))
+            keepTemplate(*bundle, zone + "-" + std::to_string(*number), &slot);
+        return;
+    }
+    if (ahead_.data != slot) {
+        DropAhead();
+        ahead_.data = slot;
+    }
+    StepAhead();
+}
+
+bool BlockManager::StepAhead() {
+    if (ahead_.broken)
+        return false;
+    if (!ahead_.root) {
+        if (!aheadHolder_) {
+            // Inactive, so nothing built under it wakes, runs or collides before it is placed.
+            aheadHolder_ = GameObject::create("$BlocksAhead", gameObject());
+            aheadHolder_->setActive(false);
+        }
+        ahead_.name = ahead_.data->value("name", std::string("Object"));
+        ahead_.root = Templates::instantiateNode(*ahead_.data, aheadHolder_.get(), ahead_.name);
+        ahead_.pending.clear();
+        if (!ahead_.root) {
+            ahead_.broken = true;
+            return false;
+        }
+        ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
+    }
+    // A few objects a frame: each node's children follow it, in order, under its object.
+    for (int made = 0; made < kAheadObjectsPerFrame && !ahead_.pending.empty();) {
+        auto [node, object] = ahead_.pending.front();
+        ahead_.pending.pop_front();
+        GameObject* parent = object.get();
+        if (!parent || !node->contains("children") || !(*node)["children"].is_array())
+            continue;
+        for (const nlohmann::json& child : (*node)["children"]) {
+            GameObject* g = Templates::instantiateNode(child, parent, ahead_.name);
+            ++made;
+            if (!g) {
+                // A template that does not build whole is not built ahead: the placement
+                // tries it as a whole and fails as it always has.
+                GameObject::destroy(ahead_.root.get());
+                ahead_.root = nullptr;
+                ahead_.pending.clear();
+                ahead_.broken = true;
+                return false;
+            }
+            ahead_.pending.emplace_back(&child, g);
+        }
+    }
+    return !ahead_.pending.empty();
+}
+
+void BlockManager::DropAhead() {
+    if (GameObject* root = ahead_.root.get())
+        GameObject::destroy(root);
+    ahead_ = {};
+}
+
+GameObject* BlockManager::TakeAhead(const nlohmann::json& block, Vec3 position) {
+    if (!ahead_.data || ahead_.data.get() != &block || !ahead_.root)
+        return nullptr;
+    while (StepAhead()) {
+    }
+    GameObject* root = ahead_.root.get();
+    ahead_ = {};
+    if (!root)
+        return nullptr;
+    // As Templates::instantiate places a template: every component wakes, in the order it was
+    // made, once the whole block stands where it belongs.
+    Engine::CreationBatch batch(*Engine::current());
+    root->setParent(blockContainer.get(), false);
+    root->transform().setPosition(position);
+    root->transform().setEulerAngles({0, 0, 0});
+    return root;
+}
+
+float BlockManager::templateWidth(const nlohmann::json& block) {
+    if (block.contains("components"))
+        for (const auto& c : block["components"])
             if (c.value("type", "") == "Block")
                 return c.value("width", Config::STANDARD_BLOCK_WIDTH);
     return Config::STANDARD_BLOCK_WIDTH;
 }
 
 GameObject* BlockManager::GenerateBlock(const TemplateAsset* block, bool flag) {
+    return block ? GenerateBlock(block->data, flag) : nullptr;
+}
+
+GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) {
     (void)flag;
-    if (!block || !blockContainer)
+    if (!block.is_object() || !blockContainer)
         return nullptr;
     const float w = templateWidth(block);
     Block* last = lastBlock ? lastBlock->getComponent<Block>() : nullptr;
@@ -371,13 +516,14 @@ GameObject* BlockManager::GenerateBlock(const TemplateAsset* block, bool flag) {
         nextBlockPos = {(w - Config::STANDARD_BLOCK_WIDTH) * 0.5f + Config::STANDARD_BLOCK_WIDTH, 0,
                         0};
     }
-    GameObject* created =
-        Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
+    GameObject* created = TakeAhead(block, nextBlockPos);
+    if (!created)
+        created = Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
     if (!created)
         return nullptr;
     lastBlock = created;
     lastBlockPos = nextBlockPos;
-    const std::string name = block->data.value("name", created->name());
+    const std::string name = block.value("name", created->name());
     if (name == "Transition")
         SetTransition(created, Config::ZoneName(currentLevel.zone));
     CreateHistorial(name, created);
@@ -450,6 +596,7 @@ void BlockManager::RemovePos(float value) {
 }
 
 void BlockManager::ClearAllBlocks() {
+    DropAhead();
     if (GameObject* c = blockContainer.get())
         for (size_t i = 0; i < c->childCount(); ++i)
             GameObject::destroy(c->child(i));

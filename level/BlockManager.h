@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
 
     void awake() override;
     void load(const nlohmann::json& data) override;
+    // Builds the next block ahead (see BuildAhead).
+    void update() override;
 
     // First build in the scene: the start block at the origin, then the first blocks.
     platform::Routine StartBlocks();
@@ -58,6 +61,7 @@ public:
     platform::Routine GenerateRandomBlock(int random);
     // Places one template after the last block; returns the new block.
     platform::GameObject* GenerateBlock(const platform::TemplateAsset* block, bool flag = false);
+    platform::GameObject* GenerateBlock(const nlohmann::json& block, bool flag = false);
     void ChangeZone(Config::Zone zone = Config::Zone::city);
     Config::Zone GetRandomZone();
     platform::Routine RandomizeZone();
@@ -73,7 +77,17 @@ public:
 
     // The difficulty step of a zone at a run distance.
     BlockDifficulty Difficulty(Config::Zone zone, float distance) const;
-    // Forgets the cached templates of a zone whose bundle is being unloaded.
+    // The number the next block of the zone draws, as far as can be told now (the stream is
+    // read, not drawn from), or none.
+    std::optional<int> NextBlockNumber();
+    // Builds the next block ahead of need, a part a frame (its template parsed when the zone
+    // does not keep it yet, its root, then one child subtree a frame), under an inactive
+    // holder: nothing of it wakes, runs, draws or collides. When the draw then chooses that
+    // template, the block is moved into place and wakes as a freshly made one would, so the
+    // frame that places it neither parses nor builds it; another choice drops it. Nothing of
+    // the run depends on it.
+    void BuildAhead();
+    // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
     void GenerateBlocks(int count);
@@ -103,7 +117,7 @@ private:
     void findSceneObjects();
     platform::Routine restartAfterCity();
     platform::GameObject* createStartBlock(platform::Vec3 position);
-    static float templateWidth(const platform::TemplateAsset* block);
+    static float templateWidth(const nlohmann::json& block);
 
     int index = 0;
     BlockLevel currentLevel;
@@ -119,6 +133,23 @@ private:
     uint64_t nextTurn_ = 0;
     uint64_t placeTurn_ = 0;
     int pendingBlocks_ = 0;  // block generations still running
+    // The block built ahead (see BuildAhead).
+    struct Ahead {
+        std::shared_ptr<const nlohmann::json> data;
+        std::string name;
+        platform::Ref<platform::GameObject> root;
+        // Made objects whose children are still to be made, in the order they were made.
+        std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
+        bool broken = false;  // a node did not build: not built ahead
+    };
+    // Objects made ahead in one frame, at least (a node's children are made together).
+    static constexpr int kAheadObjectsPerFrame = 16;
+    bool StepAhead();  // builds one more part; false when the block is complete
+    void DropAhead();
+    // The block built ahead for `block`, finished and placed at `position`; else nullptr.
+    platform::GameObject* TakeAhead(const nlohmann::json& block, platform::Vec3 position);
+    Ahead ahead_;
+    platform::Ref<platform::GameObject> aheadHolder_;
 };
 
 }  // namespace tobrin

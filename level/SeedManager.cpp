@@ -81,6 +81,16 @@ SeedProperty* SeedManager::GetClassByName(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+// Steps through min..max-1 once per unit of the raw value, wrapping to min.
+int32_t StepThrough(int32_t v, int32_t min, int32_t max) {
+    int32_t r = min;
+    for (int32_t i = 0; i < v; ++i)
+        r = (r + 1 > max - 1) ? min : r + 1;
+    return r;
+}
+}  // namespace
+
 std::optional<int32_t> SeedManager::GetRandom(int32_t min, int32_t max,
                                               const std::string& seedProperty) {
     SeedProperty* p = GetClassByName(seedProperty);
@@ -89,11 +99,16 @@ std::optional<int32_t> SeedManager::GetRandom(int32_t min, int32_t max,
         Log::error("SeedManager: no values in stream \"" + seedProperty + "\"");
         return std::nullopt;
     }
-    // Step through min..max-1 once per unit of the raw value, wrapping to min.
-    int32_t r = min;
-    for (int32_t i = 0; i < v; ++i)
-        r = (r + 1 > max - 1) ? min : r + 1;
-    return r;
+    return StepThrough(v, min, max);
+}
+
+std::optional<int32_t> SeedManager::PeekRandom(int32_t min, int32_t max,
+                                               const std::string& seedProperty) {
+    SeedProperty* p = GetClassByName(seedProperty);
+    const int32_t v = p ? p->Peek() : -1;
+    if (v < 0)
+        return std::nullopt;
+    return StepThrough(v, min, max);
 }
 
 }  // namespace tobrin

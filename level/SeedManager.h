@@ -32,6 +32,8 @@ public:
     // The next value of the named stream mapped into min..max-1 (min when max <= min);
     // nothing for a stream that is missing or empty.
     std::optional<int32_t> GetRandom(int32_t min, int32_t max, const std::string& seedProperty);
+    // What GetRandom would answer now, without taking a value from the stream.
+    std::optional<int32_t> PeekRandom(int32_t min, int32_t max, const std::string& seedProperty);
     SeedProperty* GetClassByName(const std::string& name);
 
     // Reads a stream table: [ { "seedPropertyName": "Zones", "length": 16 }, ... ].

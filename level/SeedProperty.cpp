@@ -14,4 +14,12 @@ int32_t SeedProperty::Get() {
     return value;
 }
 
+int32_t SeedProperty::Peek() const {
+    if (indexList.empty())
+        return -1;
+    if (currentIndex < 0 || static_cast<size_t>(currentIndex) >= indexList.size())
+        return indexList[0];
+    return indexList[static_cast<size_t>(currentIndex)];
+}
+
 }  // namespace tobrin

@@ -14,6 +14,8 @@ public:
 
     // The next raw value; -1 for a stream without entries.
     int32_t Get();
+    // The value the next Get returns, without taking it; -1 for a stream without entries.
+    int32_t Peek() const;
     // Back to the first entry (done by seeding).
     void Rewind() { currentIndex = 0; }
 

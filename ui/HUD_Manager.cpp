@@ -58,27 +58,127 @@ void setActive(GameObject* g, bool active) {
         g->setActive(active);
 }
 
-void setText(GameObject* g, const std::string& text) {
-    if (UiText* t = g ? g->getComponent<UiText>() : nullptr)
-        t->text = text;
-}
-
-void setInteractable(GameObject* g, bool on) {
-    if (UiSelectable* s = g ? g->getComponent<UiSelectable>() : nullptr)
-        s->interactable = on;
-}
-
-void setGroup(GameObject* g, float alpha, bool interactable = true) {
-    if (CanvasGroup* c = g ? g->getComponent<CanvasGroup>() : nullptr) {
-        c->alpha = alpha;
-        c->interactable = interactable;
-    }
-}
-
 void collect(GameObject* g, std::map<std::string, Ref<GameObject>>& parts) {
     parts.try_emplace(g->name(), g);
     for (size_t i = 0; i < g->childCount(); ++i)
         collect(g->child(i), parts);
+}
+
+// The elements the refresh writes, by slot. A layout's "Hold" and "Hit" are the children of that
+// name of its jump and dash buttons.
+enum Slot : size_t {
+    kDistanceText,
+    kCoinText,
+    kGemText,
+    kPauseButton,
+    kPlayButtonContainer,
+    kPlayButton,
+    kReviveVideoContainer,
+    kAdvertReviveButton,
+    kSmallButtonsContainer,
+    kBigButtonsContainer,
+    kLayoutContainer,                    // four, in the order of kLayouts
+    kLayoutHold = kLayoutContainer + 4,  // four
+    kLayoutHit = kLayoutHold + 4,        // four
+    kPetImage = kLayoutHit + 4,
+    kZoneBanner,
+    kZoneText,
+    kPerfectText,
+    kPauseButtons,
+    kReviveVideoButton,
+    kFreeReviveButton,
+    kReviveCountdown,
+    kReviveGemsPriceText,
+    kReviveGemsTotalText,
+    kGameOverGemsText,
+    kGameOverCoinsText,
+    kGameOverDistanceText,
+    kSeedText,
+    kNormalPanel,
+    kRecordPanel,
+    kGameOverButtons,
+    kSlotCount
+};
+
+const char* const kSlotNames[kSlotCount] = {
+    "distanceText",
+    "coinText",
+    "gemText",
+    "pauseButton",
+    "playButtonContainer",
+    "playButton",
+    "reviveVideoContainer",
+    "advertReviveButton",
+    "smallButtonsContainer",
+    "bigButtonsContainer",
+    kLayouts[0].container,
+    kLayouts[1].container,
+    kLayouts[2].container,
+    kLayouts[3].container,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "petImage",
+    "zoneBanner",
+    "zoneText",
+    "perfectText",
+    "pauseButtons",
+    "reviveVideoButton",
+    "freeReviveButton",
+    "reviveCountdown",
+    "reviveGemsPriceText",
+    "reviveGemsTotalText",
+    "gameOverGemsText",
+    "gameOverCoinsText",
+    "gameOverDistanceText",
+    "seedText",
+    "normalPanel",
+    "recordPanel",
+    "gameOverButtons",
+};
+
+std::vector<Ref<GameObject>> resolveSlots(const std::map<std::string, Ref<GameObject>>& parts) {
+    auto part = [&parts](const char* n) -> GameObject* {
+        auto it = parts.find(n);
+        return it == parts.end() ? nullptr : it->second.get();
+    };
+    std::vector<Ref<GameObject>> slots(kSlotCount);
+    for (size_t i = 0; i < kSlotCount; ++i)
+        if (kSlotNames[i])
+            slots[i] = part(kSlotNames[i]);
+    for (size_t i = 0; i < 4; ++i) {
+        if (GameObject* jump = part(kLayouts[i].jump))
+            slots[kLayoutHold + i] = jump->findChild("Hold");
+        if (GameObject* dash = part(kLayouts[i].dash))
+            slots[kLayoutHit + i] = dash->findChild("Hit");
+    }
+    return slots;
+}
+
+// Writes only what differs from what the element shows, so a refresh without a change costs
+// comparisons only.
+void setTextIfChanged(GameObject* g, const std::string& text) {
+    if (UiText* t = g ? g->getComponent<UiText>() : nullptr; t && t->text != text)
+        t->text = text;
+}
+
+void setInteractableIfChanged(GameObject* g, bool on) {
+    if (UiSelectable* s = g ? g->getComponent<UiSelectable>() : nullptr; s && s->interactable != on)
+        s->interactable = on;
+}
+
+void setGroupIfChanged(GameObject* g, float alpha, bool interactable = true) {
+    if (CanvasGroup* c = g ? g->getComponent<CanvasGroup>() : nullptr) {
+        if (c->alpha != alpha)
+            c->alpha = alpha;
+        if (c->interactable != interactable)
+            c->interactable = interactable;
+    }
 }
 
 }  // namespace
@@ -129,6 +229,7 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
     MenuObjects m;
     m.root = root;
     collect(root, m.parts);
+    m.slots = resolveSlots(m.parts);
     if (MenuObjects* old = menu(name); old && old->root)
         GameObject::destroy(old->root.get());
     menus_[name] = std::move(m);
@@ -165,7 +266,7 @@ void HUD_Manager::SetState(const std::string& name, bool open) {
     if (open && !was) {
         m->fade = 0;
         if (name == kReviveMenu)
-            setInteractable(Element(name, "reviveVideoButton"), true);
+            setInteractableIfChanged(Element(name, "reviveVideoButton"), true);
         if (name == kGameOverMenu)
             recordEffectsPlayed_ = false;
     }
@@ -310,7 +411,7 @@ void HUD_Manager::AchievementsState(bool state) {
 
 Routine HUD_Manager::LoadAchievements(bool state) {
     if (state) {
-        setGroup(Element(kAchievementsMenu, "achievementsContainer"), 0);
+        setGroupIfChanged(Element(kAchievementsMenu, "achievementsContainer"), 0);
         setActive(Element(kAchievementsMenu, "loadingIcon"), true);
     }
     co_await wait::realSeconds(0.4f);
@@ -369,7 +470,7 @@ Routine HUD_Manager::AchievementsToTop() {
     co_await wait::realSeconds(0.2f);
     co_await wait::nextFrame();
     co_await wait::nextFrame();
-    setGroup(Element(kAchievementsMenu, "achievementsContainer"), 1);
+    setGroupIfChanged(Element(kAchievementsMenu, "achievementsContainer"), 1);
     setActive(Element(kAchievementsMenu, "loadingIcon"), false);
 }
 
@@ -391,7 +492,14 @@ void HUD_Manager::Refresh() {
         GameObject* root = m.root.get();
         if (!root)
             continue;
-        setGroup(root, m.fade);
+        // The game-over menu's record effects follow the panel even while the menu is hidden.
+        if (name == kGameOverMenu && !recordPanel)
+            recordEffectsPlayed_ = false;
+        // A hidden menu shows nothing: it is written when it opens (SetState refreshes, and so
+        // does every frame's late update).
+        if (!root->activeInHierarchy())
+            continue;
+        setGroupIfChanged(root, m.fade);
         if (name == kGameHud)
             refreshHud(m);
         else if (name == kPauseMenu)
@@ -404,92 +512,82 @@ void HUD_Manager::Refresh() {
 }
 
 void HUD_Manager::refreshHud(MenuObjects& m) {
-    auto part = [&m](const std::string& n) -> GameObject* {
-        auto it = m.parts.find(n);
-        return it == m.parts.end() ? nullptr : it->second.get();
-    };
-    setText(part("distanceText"), distanceText);
-    setText(part("coinText"), coinText);
-    setText(part("gemText"), gemText);
-    setInteractable(part("pauseButton"), pauseButtonInteractable);
-    setActive(part("playButtonContainer"), playButtonContainerShown);
-    setInteractable(part("playButton"), playButtonInteractable);
-    GameObject* videoContainer = part("reviveVideoContainer");
+    auto part = [&m](size_t slot) -> GameObject* { return m.slots[slot].get(); };
+    setTextIfChanged(part(kDistanceText), distanceText);
+    setTextIfChanged(part(kCoinText), coinText);
+    setTextIfChanged(part(kGemText), gemText);
+    setInteractableIfChanged(part(kPauseButton), pauseButtonInteractable);
+    setActive(part(kPlayButtonContainer), playButtonContainerShown);
+    setInteractableIfChanged(part(kPlayButton), playButtonInteractable);
+    GameObject* videoContainer = part(kReviveVideoContainer);
     if (videoContainer && reviveVideoContainerShown && !videoContainer->activeSelf())
-        setInteractable(part("advertReviveButton"), true);
+        setInteractableIfChanged(part(kAdvertReviveButton), true);
     setActive(videoContainer, reviveVideoContainerShown);
 
-    setActive(part("smallButtonsContainer"), controlsType == 0);
-    setActive(part("bigButtonsContainer"), controlsType == 1);
+    setActive(part(kSmallButtonsContainer), controlsType == 0);
+    setActive(part(kBigButtonsContainer), controlsType == 1);
     const float hit = hitLeft_ / kHitFlashSeconds;
-    for (const Layout& l : kLayouts) {
+    for (size_t i = 0; i < 4; ++i) {
+        const Layout& l = kLayouts[i];
         if (l.type == controlsType)
-            setActive(part(l.container), l.side == controlsSide);
-        if (GameObject* jump = part(l.jump))
-            setActive(jump->findChild("Hold"), jumpHold);
-        if (GameObject* dash = part(l.dash)) {
-            GameObject* flash = dash->findChild("Hit");
-            setActive(flash, hit > 0);
-            setGroup(flash, hit);
-        }
+            setActive(part(kLayoutContainer + i), l.side == controlsSide);
+        setActive(part(kLayoutHold + i), jumpHold);
+        GameObject* flash = part(kLayoutHit + i);
+        setActive(flash, hit > 0);
+        setGroupIfChanged(flash, hit);
     }
 
-    setActive(part("petImage"), hudBools.count("Cinetic") && hudBools.at("Cinetic"));
+    auto cinetic = hudBools.find("Cinetic");
+    setActive(part(kPetImage), cinetic != hudBools.end() && cinetic->second);
 
-    GameObject* banner = part("zoneBanner");
+    GameObject* banner = part(kZoneBanner);
     setActive(banner, signAlpha_ > 0);
-    setGroup(banner, signAlpha_);
-    setText(part("zoneText"), TranslateManager::GetString(zoneText));
+    setGroupIfChanged(banner, signAlpha_);
+    // The banner's text is translated only while it can be seen: it is written before the
+    // frame that shows it.
+    GameObject* zone = part(kZoneText);
+    if (zone && zone->activeInHierarchy())
+        setTextIfChanged(zone, TranslateManager::GetString(zoneText));
 
-    GameObject* perfect = part("perfectText");
+    GameObject* perfect = part(kPerfectText);
     setActive(perfect, perfectLeft_ > 0);
     if (perfect) {
         // Pops in large, settles, then fades out over its last third.
         const float t = 1 - perfectLeft_ / kPerfectSeconds;
-        setGroup(perfect, std::clamp(perfectLeft_ / (kPerfectSeconds / 3), 0.0f, 1.0f));
+        setGroupIfChanged(perfect, std::clamp(perfectLeft_ / (kPerfectSeconds / 3), 0.0f, 1.0f));
         if (UiText* text = perfect->getComponent<UiText>())
             text->fontSize = 64 * (1 + 0.5f * std::max(0.0f, 1 - t * 6));
     }
 }
 
 void HUD_Manager::refreshPause(MenuObjects& m) {
-    auto it = m.parts.find("pauseButtons");
-    if (it != m.parts.end())
-        setGroup(it->second.get(), 1, restartButtonsInteractable);
+    setGroupIfChanged(m.slots[kPauseButtons].get(), 1, restartButtonsInteractable);
 }
 
 void HUD_Manager::refreshRevive(MenuObjects& m) {
-    auto part = [&m](const std::string& n) -> GameObject* {
-        auto it = m.parts.find(n);
-        return it == m.parts.end() ? nullptr : it->second.get();
-    };
-    setActive(part("reviveVideoButton"), reviveVideoOffer);
-    setActive(part("freeReviveButton"), reviveDevButton);
-    GameObject* countdown = part("reviveCountdown");
+    auto part = [&m](size_t slot) -> GameObject* { return m.slots[slot].get(); };
+    setActive(part(kReviveVideoButton), reviveVideoOffer);
+    setActive(part(kFreeReviveButton), reviveDevButton);
+    GameObject* countdown = part(kReviveCountdown);
     setActive(countdown, reviveCountdownShown);
     if (UiSlider* s = countdown ? countdown->getComponent<UiSlider>() : nullptr)
         s->setValue(std::clamp(reviveCountdownFill, 0.0f, 1.0f), false);
-    setText(part("reviveGemsPriceText"), std::to_string(HUDButtons::ResurrectionGemCost()));
+    setTextIfChanged(part(kReviveGemsPriceText), std::to_string(HUDButtons::ResurrectionGemCost()));
     if (DataManager* data = DataManager::instance.get())
-        setText(part("reviveGemsTotalText"), std::to_string(data->firebaseGameData.totalGems));
+        setTextIfChanged(part(kReviveGemsTotalText),
+                         std::to_string(data->firebaseGameData.totalGems));
 }
 
 void HUD_Manager::refreshGameOver(MenuObjects& m) {
-    auto part = [&m](const std::string& n) -> GameObject* {
-        auto it = m.parts.find(n);
-        return it == m.parts.end() ? nullptr : it->second.get();
-    };
-    setText(part("gameOverGemsText"), gameOverGems);
-    setText(part("gameOverCoinsText"), gameOverCoins);
-    setText(part("gameOverDistanceText"), gameOverDistance);
-    setText(part("seedText"), seedLine);
-    setActive(part("normalPanel"), !recordPanel);
-    setActive(part("recordPanel"), recordPanel);
-    if (GameObject* buttons = part("gameOverButtons"))
-        setGroup(buttons, 1, restartButtonsInteractable);
-    if (!recordPanel)
-        recordEffectsPlayed_ = false;
-    else if (!recordEffectsPlayed_ && m.root->activeInHierarchy())
+    auto part = [&m](size_t slot) -> GameObject* { return m.slots[slot].get(); };
+    setTextIfChanged(part(kGameOverGemsText), gameOverGems);
+    setTextIfChanged(part(kGameOverCoinsText), gameOverCoins);
+    setTextIfChanged(part(kGameOverDistanceText), gameOverDistance);
+    setTextIfChanged(part(kSeedText), seedLine);
+    setActive(part(kNormalPanel), !recordPanel);
+    setActive(part(kRecordPanel), recordPanel);
+    setGroupIfChanged(part(kGameOverButtons), 1, restartButtonsInteractable);
+    if (recordPanel && !recordEffectsPlayed_ && m.root->activeInHierarchy())
         PlayRecordParticles();
 }
 

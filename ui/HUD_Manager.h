@@ -193,6 +193,9 @@ private:
     struct MenuObjects {
         platform::Ref<platform::GameObject> root;
         std::map<std::string, platform::Ref<platform::GameObject>> parts;  // first of each name
+        // The elements the refresh writes, looked up once when the menu is made (see kSlots in
+        // the source): the refresh runs every frame, a name lookup each time cost more than it.
+        std::vector<platform::Ref<platform::GameObject>> slots;
         float fade = 1;
     };
     void refreshHud(MenuObjects& m);

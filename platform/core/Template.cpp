@@ -61,7 +61,9 @@ void collectUnread(const nlohmann::json& t, const std::string& templateName,
             collectUnread(child, templateName, out);
 }
 
-GameObject* build(const nlohmann::json& t, GameObject* parent, const std::string& templateName) {
+// The object of one template node with its components, without its children.
+GameObject* buildNode(const nlohmann::json& t, GameObject* parent,
+                      const std::string& templateName) {
     GameObject* go = GameObject::create(t.value("name", std::string("Object")), parent);
     if (t.contains("tag"))
         go->setTag(t["tag"].get<std::string>());
@@ -88,6 +90,11 @@ GameObject* build(const nlohmann::json& t, GameObject* parent, const std::string
             go->addComponent(std::move(c));
         }
     }
+    return go;
+}
+
+GameObject* build(const nlohmann::json& t, GameObject* parent, const std::string& templateName) {
+    GameObject* go = buildNode(t, parent, templateName);
     if (t.contains("children"))
         for (const auto& child : t["children"])
             build(child, go, templateName);
@@ -144,6 +151,24 @@ GameObject* Templates::instantiate(const nlohmann::json& data, Vec3 position, Ve
         GameObject* go = build(data, parent, data.value("name", std::string("Object")));
         go->transform().setPosition(position);
         go->transform().setEulerAngles(rotation);
+        return go;
+    } catch (const nlohmann::json::exception& e) {
+        Log::error(std::string("instantiate: malformed template: ") + e.what());
+        return nullptr;
+    }
+}
+
+GameObject* Templates::instantiateNode(const nlohmann::json& data, GameObject* parent,
+                                       const std::string& templateName) {
+    if (!data.is_object()) {
+        Log::error("instantiate: template is not an object");
+        return nullptr;
+    }
+    try {
+        Engine::CreationBatch batch(*Engine::current());
+        GameObject* go = buildNode(data, parent, templateName);
+        if (data.contains("active") && !data["active"].get<bool>())
+            go->setActive(false);
         return go;
     } catch (const nlohmann::json::exception& e) {
         Log::error(std::string("instantiate: malformed template: ") + e.what());

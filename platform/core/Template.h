@@ -58,6 +58,13 @@ public:
                                    GameObject* parent = nullptr);
     static GameObject* instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
                                    GameObject* parent = nullptr);
+    // One node of a template: its object and components at the node's local transform under
+    // `parent`, without its children, deactivated when the node says so. Making every node
+    // under its parent's object, each parent's children in order, gives what instantiate
+    // gives; so a big template can be built a part at a time (under an inactive parent, so
+    // that nothing wakes before the whole exists). `templateName` names it in warnings.
+    static GameObject* instantiateNode(const nlohmann::json& data, GameObject* parent,
+                                       const std::string& templateName);
 
     // The object a component's template names under `key`: a path below `near` first, then
     // from a scene root. Logs a warning naming `owner` when the name finds nothing.

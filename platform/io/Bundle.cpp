@@ -123,6 +123,14 @@ BundleArchive::Entries BundleArchive::collectFolder(const std::string& folder) {
 
 Bundle::Bundle(std::string name, BundleArchive::Entries entries) : entries_(std::move(entries)) {
     name_ = std::move(name);
+    // Every folder an entry lies in (at any depth) with its lower-case stem, first in name
+    // order: the answer a scan of the folder in name order gives, without the scan.
+    for (const auto& [path, bytes] : entries_) {
+        const std::string key = BundleStore::lower(stem(path));
+        for (size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            index_.try_emplace(path.substr(0, slash + 1) + key, path);
+    }
 }
 
 Bundle::~Bundle() {
@@ -130,14 +138,8 @@ Bundle::~Bundle() {
 }
 
 std::string Bundle::findEntry(std::string_view folder, std::string_view assetName) const {
-    const std::string wanted = BundleStore::lower(assetName);
-    for (auto it = entries_.lower_bound(std::string(folder)); it != entries_.end(); ++it) {
-        if (it->first.compare(0, folder.size(), folder) != 0)
-            break;
-        if (BundleStore::lower(stem(it->first)) == wanted)
-            return it->first;
-    }
-    return {};
+    auto it = index_.find(std::string(folder) + BundleStore::lower(assetName));
+    return it == index_.end() ? std::string() : it->second;
 }
 
 Asset* Bundle::cachedAsset(const std::string& path) const {

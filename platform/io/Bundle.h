@@ -45,6 +45,19 @@ public:
             return nullptr;
         return static_cast<T*>(keep(path, std::move(asset), assetName));
     }
+    // A fresh asset of that name and type that the bundle does not keep: for a caller that
+    // keeps the data in a form of its own and needs no asset to live as long as the bundle.
+    template <class T>
+    std::unique_ptr<T> loadUnkept(std::string_view assetName) const {
+        const std::string path = findEntry(T::kFolder, assetName);
+        if (path.empty())
+            return nullptr;
+        auto asset = std::make_unique<T>();
+        asset->setName(std::string(assetName));
+        if (!asset->parse(entries_.at(path)))
+            return nullptr;
+        return asset;
+    }
     // Names of the assets in a folder ("templates/", "texts/" ...), sorted.
     std::vector<std::string> assetNames(std::string_view folder) const;
     size_t loadedAssetCount() const { return assets_.size(); }
@@ -55,6 +68,8 @@ private:
     Asset* keep(const std::string& path, std::unique_ptr<Asset> asset, std::string_view assetName);
 
     BundleArchive::Entries entries_;
+    // Folder + lower-case file name without extension -> entry (see findEntry).
+    std::map<std::string, std::string> index_;
     std::map<std::string, std::unique_ptr<Asset>> assets_;
 };
 

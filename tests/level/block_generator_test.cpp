@@ -130,25 +130,62 @@ TEST_F(GeneratorTest, TheLongJumpPhaseNeitherDrawsNorCounts) {
               b->longJumpBlocks.end());
 }
 
-TEST_F(GeneratorTest, AnUnloadedZoneLoadsItsTemplatesAgain) {
+TEST_F(GeneratorTest, KeptTemplatesOutliveTheirBundleAndStillBuild) {
     BlockManager* b = makeGenerator(8);
     b->startRoutine(b->GenerateInitialBlocks());
     engine->frame();
     const auto cache = b->GetCurrentBlock().blocks;
-    auto filled = [&cache] {
-        int n = 0;
-        for (const auto& slot : *cache)
-            n += slot ? 1 : 0;
-        return n;
-    };
-    ASSERT_GT(filled(), 0);
+    std::vector<std::shared_ptr<const nlohmann::json>> kept;
+    for (const auto& slot : *cache)
+        if (slot)
+            kept.push_back(slot);
+    ASSERT_FALSE(kept.empty());
     store->unload("city");
-    EXPECT_EQ(filled(), 0) << "no slot may point into an unloaded bundle";
-    store->openNow("city");
+    for (const auto& k : kept)
+        EXPECT_TRUE(k->is_object()) << "a kept template must not point into an unloaded bundle";
+    // Built from the kept data while the bundle is away: the whole block, children and all.
+    GameObject* built = b->GenerateBlock(*kept.front());
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(built->getComponent<Block>(), nullptr);
+    EXPECT_GT(built->childCount(), 0u);
+    // A block of the zone waits for its bundle even when its template is kept, then places.
+    const size_t children = blocks()->childCount();
     b->GenerateBlocks(1);
-    EXPECT_GT(filled(), 0);
-    b->ClearZoneCache(Config::Zone::city);
-    EXPECT_EQ(filled(), 0);
+    engine->frame();
+    EXPECT_EQ(blocks()->childCount(), children);
+    store->openNow("city");
+    engine->frame();
+    EXPECT_EQ(blocks()->childCount(), children + 1);
+}
+
+TEST_F(GeneratorTest, TheNextBlockIsBuiltAheadAndPlacedAsIfMadeWhenDrawn) {
+    BlockManager* b = makeGenerator(8);
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine->frame();
+    const std::optional<int> next = b->NextBlockNumber();
+    ASSERT_TRUE(next);
+    const size_t assets = store->get("city")->loadedAssetCount();
+    for (int i = 0; i < 20; ++i)
+        engine->frame();
+    EXPECT_EQ(store->get("city")->loadedAssetCount(), assets) << "the bundle keeps no block";
+    GameObject* holder = b->gameObject()->findChild("$BlocksAhead");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->childCount(), 1u);
+    GameObject* ahead = holder->child(0);
+    EXPECT_FALSE(ahead->activeInHierarchy());
+    EXPECT_FALSE(ahead->getComponent<Block>()->isActiveAndEnabled()) << "nothing of it runs";
+    // Drawn: that very block moves into place, wakes and fills like one made then.
+    const size_t children = blocks()->childCount();
+    b->GenerateBlocks(1);
+    ASSERT_EQ(blocks()->childCount(), children + 1);
+    GameObject* placed = blocks()->child(children);
+    EXPECT_EQ(placed, ahead);
+    EXPECT_EQ(placed->name(), "city-" + std::to_string(*next));
+    EXPECT_TRUE(placed->getComponent<Block>()->isActiveAndEnabled());
+    const float lastRight = blocks()->child(children - 1)->transform().position().x +
+                            blocks()->child(children - 1)->getComponent<Block>()->width / 2;
+    EXPECT_FLOAT_EQ(placed->transform().position().x - placed->getComponent<Block>()->width / 2,
+                    lastRight);
 }
 
 TEST_F(GeneratorTest, RemovalKeepsTheLookAheadTarget) {

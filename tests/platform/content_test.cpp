@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "EngineFixture.h"
 #include "platform/base/Log.h"
@@ -101,6 +103,24 @@ TEST_F(BundleTest, UnloadTakesItsAssetsButNotTheObjectsMadeFromThem) {
     engine->frame();
 }
 
+TEST_F(BundleTest, AnUnkeptAssetIsTheCallersAndNamesFindTheFirstFileInNameOrder) {
+    BundleArchive::Entries e{{"templates/Zombie.json", bytes(kZombie)},
+                             {"templates/deep/Crate.json", bytes(R"({"name": "Deep"})")},
+                             {"templates/crate.json", bytes(R"({"name": "Top"})")}};
+    ASSERT_TRUE(BundleArchive::write((folder / "park").string(), e));
+    Bundle* b = store->openNow("park");
+    ASSERT_NE(b, nullptr);
+    std::unique_ptr<TemplateAsset> own = b->loadUnkept<TemplateAsset>("ZOMBIE");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->data["name"], "Zombie");
+    EXPECT_EQ(b->loadedAssetCount(), 0u) << "the bundle keeps nothing of an unkept asset";
+    EXPECT_EQ(b->loadUnkept<TemplateAsset>("Missing"), nullptr);
+    // "templates/crate.json" sorts before "templates/deep/Crate.json".
+    EXPECT_EQ(b->load<TemplateAsset>("Crate")->data["name"], "Top");
+    EXPECT_TRUE(store->unload("park"));
+    EXPECT_EQ(own->data["name"], "Zombie") << "an unkept asset outlives its bundle";
+}
+
 TEST_F(BundleTest, AMissingOrCorruptBundleFailsWithALogLine) {
     std::ofstream(folder / "park") << "not a zip";
     Log::setCapture(true);
@@ -156,6 +176,64 @@ TEST_F(EngineTest, TemplateInstancesAreIndependentCopies) {
     EXPECT_EQ(b->name(), "Zombie");
     EXPECT_NE(b->findChild("Arm"), nullptr);
     EXPECT_EQ(t, original);
+}
+
+namespace {
+// Notes the order in which components wake.
+struct Order : Component {
+    PLATFORM_COMPONENT(Order, Component)
+    static inline std::vector<std::string>* woke = nullptr;
+    void awake() override { woke->push_back("awake " + gameObject()->name()); }
+    void onEnable() override { woke->push_back("enable " + gameObject()->name()); }
+};
+}  // namespace
+
+// Made node by node under an inactive holder, then moved under an active parent, a template
+// is the tree instantiate makes, and its components wake in the same order.
+TEST_F(EngineTest, ATemplateMadeNodeByNodeIsTheTreeInstantiateMakes) {
+    ComponentRegistry::add<Order>("Order");
+    const auto t = nlohmann::json::parse(R"({"name": "Root", "components": [{"type": "Order"}],
+        "children": [
+          {"name": "A", "position": [1, 2, 0], "components": [{"type": "Order"}],
+           "children": [{"name": "A1", "components": [{"type": "Order"}]}]},
+          {"name": "B", "active": false, "components": [{"type": "Order"}],
+           "children": [{"name": "B1", "components": [{"type": "Order"}]}]},
+          {"name": "C", "scale": [2, 2, 1], "components": [{"type": "Order"}]}]})");
+    std::function<std::string(GameObject*)> shape = [&](GameObject* g) {
+        std::string out = g->name() + (g->activeSelf() ? "+" : "-") +
+                          std::to_string(g->transform().position().x) + "," +
+                          std::to_string(g->transform().lossyScale().x) + "(";
+        for (size_t i = 0; i < g->childCount(); ++i)
+            out += shape(g->child(i)) + " ";
+        return out + ")";
+    };
+    std::vector<std::string> wokeMade, wokeNodes;
+    Order::woke = &wokeMade;
+    GameObject* parent = GameObject::create("Parent");
+    GameObject* made = Templates::instantiate(t, {5, 0, 0}, {0, 0, 0}, parent);
+    Order::woke = &wokeNodes;
+    GameObject* holder = GameObject::create("Holder");
+    holder->setActive(false);
+    // Breadth first, as the level's generator makes them.
+    GameObject* root = Templates::instantiateNode(t, holder, "Root");
+    std::deque<std::pair<const nlohmann::json*, GameObject*>> todo{{&t, root}};
+    while (!todo.empty()) {
+        auto [node, object] = todo.front();
+        todo.pop_front();
+        if (node->contains("children"))
+            for (const auto& child : (*node)["children"])
+                todo.emplace_back(&child, Templates::instantiateNode(child, object, "Root"));
+    }
+    EXPECT_TRUE(wokeNodes.empty()) << "nothing wakes under an inactive holder";
+    {
+        Engine::CreationBatch batch(*engine);
+        root->setParent(parent, false);
+        root->transform().setPosition({5, 0, 0});
+        root->transform().setEulerAngles({0, 0, 0});
+    }
+    EXPECT_EQ(shape(root), shape(made));
+    EXPECT_EQ(wokeNodes, wokeMade);
+    Order::woke = nullptr;
 }
 
 TEST_F(EngineTest, TemplateComponentsWakeOnlyOnceTheWholeTreeExists) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -175,6 +176,33 @@ TEST_F(HudScreensTest, ReviveMenuShowsItsOffersAndTheCountdown) {
     hud->ShowReviveCountdown(false);
     engine->frame();
     EXPECT_FALSE(shown("Revive Menu", "reviveCountdown"));
+}
+
+// A closed menu is not written; what changed while it was closed shows as soon as it opens.
+TEST_F(HudScreensTest, ValuesChangedWhileAMenuIsClosedShowWhenItOpens) {
+    struct Case {
+        const char* menu;
+        const char* element;
+        std::function<void()> change;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"Game HUD", "distanceText", [this] { hud->ShowDistance(1234); }, "1234"},
+        {"Game HUD", "coinText", [this] { hud->ShowCoins(56); }, "056"},
+        {"Game Over Menu", "gameOverDistanceText",
+         [this] { hud->ShowGameOverTotals(1, 2, 987, 3); }, "0987"},
+        {"Game Over Menu", "seedText", [this] { hud->SetSeedLine(77); }, "seed: 77"},
+    };
+    for (const Case& c : cases) {
+        hud->SetState(c.menu, true);
+        engine->frame();
+        hud->SetState(c.menu, false);
+        c.change();
+        engine->frame();
+        hud->SetState(c.menu, true);
+        EXPECT_EQ(text(c.menu, c.element), c.shows) << c.menu << " " << c.element;
+        hud->SetState(c.menu, false);
+    }
 }
 
 // The real game scene with the interface system and touches from a script.
