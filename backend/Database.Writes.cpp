@@ -97,6 +97,9 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
     queued_.notify_one();
     std::unique_lock queue(queueMutex_);
     answered_.wait(queue, [&p] { return p.done; });
+    queue.unlock();
+    if (result.outcome == Outcome::Done && kind != WriteKind::Update)
+        result.etag = etagOf(p.event.data);
     return std::move(p.result);
 }
 
@@ -258,8 +261,12 @@ bool Database::runBatch(const std::vector<Pending*>& batch) {
             event.data = toOutput(changes[0].value);
             result.body = p->kind == WriteKind::Push ? json{{"name", p->pushed}} : event.data;
         }
-        const json* now = findLocked(p->kind == WriteKind::Push ? changes[0].path : path);
-        result.etag = etagOf(now ? toOutput(*now) : json(nullptr));
+        // A set or a push leaves at its path exactly the value announced: its tag is made by
+        // the caller, off this thread. An update's path holds more than the patch.
+        if (p->kind == WriteKind::Update) {
+            const json* now = findLocked(path);
+            result.etag = etagOf(now ? toOutput(*now) : json(nullptr));
+        }
         p->publish = true;
     }
     if (inTransaction && !store_.commit())
