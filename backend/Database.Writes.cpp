@@ -2,6 +2,8 @@
 // checks and stores each in turn in one transaction, syncs once, then answers them all.
 #include "backend/Database.h"
 
+#include "backend/ServerLog.h"
+
 #include <algorithm>
 
 namespace backend {
@@ -85,6 +87,13 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
     } else if (kind == WriteKind::Set) {
         p.requested.emplace_back(path, body);
     }
+    if (std::this_thread::get_id() == writerId_.load()) {
+        // From a write check or a listener: waiting on the writer thread would never end.
+        ServerLog::error("database: a write made while another is stored was refused");
+        result.outcome = Outcome::StorageFailed;
+        result.error = "Internal server error.";
+        return result;
+    }
     {
         std::unique_lock queue(queueMutex_);
         if (!accepting_) {
@@ -104,6 +113,7 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
 }
 
 void Database::writeLoop() {
+    writerId_ = std::this_thread::get_id();
     std::vector<Pending*> batch;
     for (;;) {
         batch.clear();

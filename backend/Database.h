@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -86,6 +87,7 @@ public:
     // At most this many writes share one transaction (1: one sync per write).
     void setMaxBatch(size_t writes);
 
+    // Listeners run on the writer thread with the tree held: they must not write.
     int subscribe(std::function<void(const Event&)> listener);
     void unsubscribe(int id);
 
@@ -137,6 +139,7 @@ private:
     bool accepting_ = false;
     size_t maxBatch_ = 256;
     std::thread writer_;
+    std::atomic<std::thread::id> writerId_{};
     std::mutex pushMutex_;
     int64_t lastPushTime_ = 0;
     std::string lastPushRandom_;
