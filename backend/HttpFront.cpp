@@ -61,6 +61,7 @@ struct HttpFront::Connection {
     Seat seat;
     std::string in;  // bytes read and not yet used
     size_t pos = 0;
+    // Held by one worker (or by the sweeper closing it): nobody else touches it meanwhile.
     bool busy = false;
     int64_t idleSince = 0;
     int64_t requestSince = 0;  // first byte of the request still being read, 0 when none
