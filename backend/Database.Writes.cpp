@@ -36,6 +36,8 @@ struct Database::Pending {
     Event event;
     bool publish = false;
     bool done = false;
+    // Its own, so that answering a batch wakes only the writers in it.
+    std::condition_variable answered;
 };
 
 void Database::setMaxBatch(size_t writes) {
@@ -105,7 +107,7 @@ Database::WriteResult Database::write(const Path& path, WriteKind kind, const js
     }
     queued_.notify_one();
     std::unique_lock queue(queueMutex_);
-    answered_.wait(queue, [&p] { return p.done; });
+    p.answered.wait(queue, [&p] { return p.done; });
     queue.unlock();
     if (result.outcome == Outcome::Done && kind != WriteKind::Update)
         result.etag = etagOf(p.event.data);
@@ -129,12 +131,12 @@ void Database::writeLoop() {
             }
         }
         commitBatch(batch);
-        {
-            std::lock_guard queue(queueMutex_);
-            for (Pending* p : batch)
-                p->done = true;
+        std::lock_guard queue(queueMutex_);
+        for (Pending* p : batch) {
+            p->done = true;
+            // Under the lock: once `done` is seen, the caller may return and take `p` with it.
+            p->answered.notify_one();
         }
-        answered_.notify_all();
     }
 }
 

@@ -134,7 +134,7 @@ private:
     std::map<int, std::function<void(const Event&)>> listeners_;
     int nextListener_ = 1;
     std::mutex queueMutex_;
-    std::condition_variable queued_, answered_;
+    std::condition_variable queued_;
     std::deque<Pending*> queue_;
     bool accepting_ = false;
     size_t maxBatch_ = 256;
