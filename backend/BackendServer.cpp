@@ -587,12 +587,16 @@ void BackendServer::Impl::handleRead(const Path& path, const Caller& caller,
         }
         value = flat;
     }
-    std::string tag = Database::etagOf(value);
-    if (req.get_header_value("X-Firebase-ETag") == "true")
-        res.set_header("ETag", tag);
-    if (req.has_header("if-none-match") && req.get_header_value("if-none-match") == tag) {
-        res.status = 304;
-        return;
+    // The tag hashes the whole answer: made only for a caller that asks for it.
+    bool wantsTag = req.get_header_value("X-Firebase-ETag") == "true";
+    if (wantsTag || req.has_header("if-none-match")) {
+        std::string tag = Database::etagOf(value);
+        if (wantsTag)
+            res.set_header("ETag", tag);
+        if (req.has_header("if-none-match") && req.get_header_value("if-none-match") == tag) {
+            res.status = 304;
+            return;
+        }
     }
     if (param(params, "print") == "silent") {
         res.status = 204;

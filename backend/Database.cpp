@@ -30,18 +30,10 @@ bool isArrayIndex(const std::string& key, size_t& index) {
     return true;
 }
 
-size_t valueDepth(const json& value) {
-    if (!value.is_object())
-        return 0;
-    size_t deepest = 0;
-    for (const auto& child : value)
-        deepest = std::max(deepest, valueDepth(child));
-    return deepest + 1;
-}
-
 }  // namespace
 
 bool Database::open(const std::string& file, std::vector<IndexSpec> indexes) {
+    close();
     std::unique_lock lock(mutex_);
     if (!store_.open(file))
         return false;
@@ -65,10 +57,24 @@ bool Database::open(const std::string& file, std::vector<IndexSpec> indexes) {
         rebuild(*index);
         indexes_.push_back(std::move(index));
     }
+    std::lock_guard queue(queueMutex_);
+    accepting_ = true;
+    writer_ = std::thread([this] { writeLoop(); });
     return true;
 }
 
+Database::~Database() {
+    close();
+}
+
 void Database::close() {
+    {
+        std::lock_guard queue(queueMutex_);
+        accepting_ = false;
+    }
+    queued_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
     std::unique_lock lock(mutex_);
     store_.close();
 }
@@ -326,112 +332,6 @@ std::string Database::pushKey() {
     for (char c : lastPushRandom_)
         key += pushAlphabet[static_cast<unsigned char>(c)];
     return key;
-}
-
-Database::WriteResult Database::write(const Path& path, WriteKind kind, const json& body,
-                                      const std::optional<std::string>& ifMatch,
-                                      const WriteCheck& allow) {
-    WriteResult result;
-    std::vector<std::pair<Path, json>> requested;
-    std::string pushed;
-    if (kind == WriteKind::Update) {
-        if (!body.is_object()) {
-            result.outcome = Outcome::Invalid;
-            result.error = "Invalid data; couldn't parse JSON object. An update must be an object.";
-            return result;
-        }
-        for (auto it = body.begin(); it != body.end(); ++it) {
-            std::optional<Path> sub = Path::parse(it.key(), &result.error);
-            if (!sub || sub->isRoot()) {
-                result.outcome = Outcome::Invalid;
-                if (result.error.empty())
-                    result.error = "Invalid data; couldn't parse JSON object. Empty key.";
-                return result;
-            }
-            requested.emplace_back(path.join(*sub), it.value());
-        }
-        // Sorted by segments, a path's descendants follow it directly, so comparing
-        // neighbours finds every overlap in n log n.
-        std::vector<const Path*> sorted;
-        sorted.reserve(requested.size());
-        for (const auto& r : requested)
-            sorted.push_back(&r.first);
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const Path* a, const Path* b) { return a->segments() < b->segments(); });
-        for (size_t i = 1; i < sorted.size(); ++i)
-            if (sorted[i - 1]->contains(*sorted[i])) {
-                result.outcome = Outcome::Invalid;
-                result.error = "Invalid data; an update path is an ancestor of another.";
-                return result;
-            }
-    } else if (kind == WriteKind::Push) {
-        pushed = pushKey();
-        requested.emplace_back(path.child(pushed), body);
-    } else {
-        requested.emplace_back(path, body);
-    }
-
-    std::unique_lock lock(mutex_);
-    std::vector<Change> changes;
-    std::vector<std::pair<Path, json>> commits;
-    for (auto& [at, value] : requested) {
-        std::string error;
-        json stored = toStored(value, findLocked(at), 0, error);
-        if (error.empty() && at.size() + valueDepth(stored) > Path::maxDepth)
-            error = "Data is nested too deeply";
-        if (!error.empty()) {
-            result.outcome = Outcome::Invalid;
-            result.error = error;
-            return result;
-        }
-        changes.push_back({at, stored});
-        commits.emplace_back(at, stored);
-    }
-    // The rules come first: a refused write learns nothing of the stored value.
-    if (allow && !allow(View(*this, std::defer_lock), changes)) {
-        result.outcome = Outcome::Denied;
-        return result;
-    }
-    if (ifMatch) {
-        const json* current = findLocked(path);
-        json currentOut = current ? toOutput(*current) : json(nullptr);
-        std::string currentTag = etagOf(currentOut);
-        bool matches = *ifMatch == "null_etag" ? current == nullptr : *ifMatch == currentTag;
-        if (!matches) {
-            result.outcome = Outcome::PreconditionFailed;
-            result.body = std::move(currentOut);
-            result.etag = currentTag;
-            return result;
-        }
-    }
-    if (!store_.commit(commits)) {
-        result.outcome = Outcome::StorageFailed;
-        result.error = "Internal server error.";
-        return result;
-    }
-    for (Change& c : changes) {
-        setAt(c.path, c.value);
-        updateIndexes(c.path);
-    }
-    Event event;
-    event.path = path;
-    if (kind == WriteKind::Update) {
-        event.patch = true;
-        event.data = json::object();
-        for (size_t i = 0; i < changes.size(); ++i)
-            event.data[path.relative(changes[i].path).storageKey()] = toOutput(changes[i].value);
-        result.body = event.data;
-    } else {
-        event.path = changes[0].path;
-        event.data = toOutput(changes[0].value);
-        result.body = kind == WriteKind::Push ? json{{"name", pushed}} : event.data;
-    }
-    const json* now = findLocked(kind == WriteKind::Push ? changes[0].path : path);
-    result.etag = etagOf(now ? toOutput(*now) : json(nullptr));
-    std::lock_guard listenersLock(listenersMutex_);
-    for (auto& [id, listener] : listeners_)
-        listener(event);
-    return result;
 }
 
 int Database::subscribe(std::function<void(const Event&)> listener) {

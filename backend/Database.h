@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,12 +17,15 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace backend {
 
 // The JSON tree held in memory over its durable store, with the materialised child indexes
-// the rules ask for and the change feed that live streams listen to.
+// the rules ask for and the change feed that live streams listen to. Writes go through one
+// writer thread that takes every write waiting, stores them in one transaction with one sync,
+// and only then answers each: many writers share the cost of a sync.
 class Database {
 public:
     // One location whose children are kept sorted by `name` (".value" or a child path).
@@ -65,16 +71,23 @@ public:
     using WriteCheck = std::function<bool(const View&, const std::vector<Change>&)>;
 
     Database() = default;
+    ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     bool open(const std::string& file, std::vector<IndexSpec> indexes);
+    // Stores every write already waiting, then closes; later writes fail as StorageFailed.
     void close();
 
     View view() const { return View(*this); }
+    // Returns once the write is on disk (or refused). Writes are made in the order they arrive;
+    // `allow` runs on the writer thread with the tree as the writes before this one left it.
     WriteResult write(const Path& path, WriteKind kind, const nlohmann::json& body,
                       const std::optional<std::string>& ifMatch, const WriteCheck& allow);
+    // At most this many writes share one transaction (1: one sync per write).
+    void setMaxBatch(size_t writes);
 
+    // Listeners run on the writer thread with the tree held: they must not write.
     int subscribe(std::function<void(const Event&)> listener);
     void unsubscribe(int id);
 
@@ -88,6 +101,12 @@ public:
     std::string pushKey();
 
 private:
+    struct Pending;
+    // What a change replaced, to put back when its transaction fails.
+    struct Undo {
+        Path path;
+        nlohmann::json before;
+    };
     struct Index {
         Path location;
         Query order;
@@ -99,6 +118,13 @@ private:
     void rebuild(Index& index);
     void refresh(Index& index, const std::string& key);
     void updateIndexes(const Path& changed);
+    Undo undoFor(const Path& path) const;
+    void writeLoop();
+    // Runs the batch in one transaction; false when storing failed, with the tree as before.
+    bool runBatch(const std::vector<Pending*>& batch);
+    // Checks one write against the tree; false with its outcome set when it is refused.
+    bool check(Pending& p, std::vector<Change>& changes);
+    void commitBatch(const std::vector<Pending*>& batch);
 
     mutable std::shared_mutex mutex_;
     nlohmann::json root_;
@@ -107,6 +133,13 @@ private:
     std::mutex listenersMutex_;
     std::map<int, std::function<void(const Event&)>> listeners_;
     int nextListener_ = 1;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<Pending*> queue_;
+    bool accepting_ = false;
+    size_t maxBatch_ = 256;
+    std::thread writer_;
+    std::atomic<std::thread::id> writerId_{};
     std::mutex pushMutex_;
     int64_t lastPushTime_ = 0;
     std::string lastPushRandom_;

@@ -45,7 +45,7 @@ std::string addressText(const sockaddr_storage& addr, int& port) {
 constexpr int64_t drainMs = 2000;
 constexpr size_t maxDrainBytes = 64u << 20;
 
-// The accept loop hands each socket straight to the connection loop, on its own thread.
+// The accept loop hands each socket straight to the watch list, on its own thread.
 class InlineQueue : public httplib::TaskQueue {
 public:
     void enqueue(std::function<void()> fn) override { fn(); }
@@ -61,6 +61,7 @@ struct HttpFront::Connection {
     Seat seat;
     std::string in;  // bytes read and not yet used
     size_t pos = 0;
+    // Held by one worker (or by the sweeper closing it): nobody else touches it meanwhile.
     bool busy = false;
     int64_t idleSince = 0;
     int64_t requestSince = 0;  // first byte of the request still being read, 0 when none
@@ -146,7 +147,7 @@ private:
 
 HttpFront::HttpFront(Limits limits) : limits_(limits) {
     new_task_queue = [] { return new InlineQueue; };
-    // Only announced in the answers' Keep-Alive header: the loop keeps a connection for any
+    // Only announced in the answers' Keep-Alive header: the front keeps a connection for any
     // number of requests until it is idle too long.
     set_keep_alive_timeout(std::max(1, limits_.idleTimeoutMs / 1000));
     set_keep_alive_max_count(100000);
@@ -172,7 +173,7 @@ void HttpFront::widenBacklog() {
 
 bool HttpFront::serve() {
     stopping_ = false;
-    loop_ = std::thread([this] { loop(); });
+    sweeper_ = std::thread([this] { sweep(); });
     for (size_t i = 0; i < std::max<size_t>(1, limits_.workers); ++i)
         workers_.emplace_back([this] { work(); });
     return listen_after_bind();
@@ -196,9 +197,9 @@ void HttpFront::shutdown() {
     }
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
-    ready_.notify_all();
-    if (loop_.joinable())
-        loop_.join();
+    stopped_.notify_all();
+    if (sweeper_.joinable())
+        sweeper_.join();
     for (std::thread& t : workers_)
         if (t.joinable())
             t.join();
@@ -327,6 +328,14 @@ void HttpFront::linger(const std::shared_ptr<Connection>& c) {
     rearm(*c);
 }
 
+void HttpFront::release(const std::shared_ptr<Connection>& c) {
+    {
+        std::lock_guard lock(mutex_);
+        c->busy = false;
+    }
+    rearm(*c);
+}
+
 void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
     char buf[16384];
     if (c->drainUntil) {
@@ -341,7 +350,7 @@ void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN) {
-                rearm(*c);
+                release(c);
                 return;
             }
             break;
@@ -372,18 +381,13 @@ void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
     int64_t now = nowMs();
     if (c->pending() == 0) {
         c->compact();
-        rearm(*c);
+        release(c);
         return;
     }
     if (c->requestSince == 0)
         c->requestSince = now;
     if (c->hasHeaderBlock()) {
-        {
-            std::lock_guard lock(mutex_);
-            c->busy = true;
-            queue_.push_back(c);
-        }
-        ready_.notify_one();
+        serveOne(c);
         return;
     }
     if (c->pending() > limits_.maxHeaderBytes) {
@@ -394,51 +398,30 @@ void HttpFront::readMore(const std::shared_ptr<Connection>& c) {
         closeConnection(c);
         return;
     }
-    rearm(*c);
+    release(c);
 }
 
-void HttpFront::loop() {
-    epoll_event events[256];
-    int64_t lastSweep = nowMs();
+void HttpFront::sweep() {
+    // Only the time-outs: the workers themselves wait for the connections.
     for (;;) {
-        int n = ::epoll_wait(epoll_, events, 256, 200);
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                return;
-        }
-        for (int i = 0; i < n; ++i) {
-            int fd = events[i].data.fd;
-            if (fd == wake_) {
-                uint64_t v;
-                [[maybe_unused]] ssize_t r = ::read(wake_, &v, sizeof v);
-                continue;
-            }
-            std::shared_ptr<Connection> c;
-            {
-                std::lock_guard lock(mutex_);
-                auto it = connections_.find(fd);
-                if (it == connections_.end() || it->second->busy)
-                    continue;
-                c = it->second;
-            }
-            readMore(c);
-        }
-        int64_t now = nowMs();
-        if (now - lastSweep < 200)
-            continue;
-        lastSweep = now;
         std::vector<std::shared_ptr<Connection>> expired;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (stopped_.wait_for(lock, std::chrono::milliseconds(200),
+                                  [this] { return stopping_.load(); }))
+                return;
+            int64_t now = nowMs();
             for (auto& [fd, c] : connections_) {
                 if (c->busy)
                     continue;
                 bool slow = c->requestSince && now - c->requestSince > limits_.headerTimeoutMs;
                 bool idle = !c->requestSince && now - c->idleSince > limits_.idleTimeoutMs;
                 bool drained = c->drainUntil && now > c->drainUntil;
-                if (slow || idle || drained)
+                if (slow || idle || drained) {
+                    // Held, so that no worker takes it up while it is being closed.
+                    c->busy = true;
                     expired.push_back(c);
+                }
             }
         }
         for (auto& c : expired)
@@ -447,17 +430,27 @@ void HttpFront::loop() {
 }
 
 void HttpFront::work() {
+    // Every worker waits on the connections itself and serves the one that becomes ready: a
+    // request costs no hand-over from a watching thread to a worker. One event per wait, so
+    // that ready connections spread over the workers.
     for (;;) {
+        epoll_event event{};
+        int n = ::epoll_wait(epoll_, &event, 1, 200);
+        if (stopping_.load())
+            return;
+        // The wake-up stays readable, so that it reaches every worker.
+        if (n <= 0 || event.data.fd == wake_)
+            continue;
         std::shared_ptr<Connection> c;
         {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            c = std::move(queue_.front());
-            queue_.pop_front();
+            std::lock_guard lock(mutex_);
+            auto it = connections_.find(event.data.fd);
+            if (it == connections_.end() || it->second->busy)
+                continue;
+            c = it->second;
+            c->busy = true;
         }
-        serveOne(c);
+        readMore(c);
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,11 +14,12 @@
 namespace backend {
 
 // The HTTP listener with its own connection handling: an idle keep-alive connection and a
-// request whose headers are still arriving hold no worker thread. One loop thread watches
-// every connection and gives it to a worker only once a whole header block has arrived; slow
-// or silent connections are dropped after a time-out; connections are admitted up to a limit
-// in all and per client address. A handler may take a connection over after its response
-// headers (the live streams), so that it never comes back for another request.
+// request whose headers are still arriving hold no worker thread. The workers wait on every
+// connection together; the one woken reads what arrived and serves the request once a whole
+// header block is there; a sweeping thread drops slow or silent connections after a time-out;
+// connections are admitted up to a limit in all and per client address. A handler may take a
+// connection over after its response headers (the live streams), so that it never comes back for
+// another request.
 class HttpFront : public httplib::Server {
 public:
     struct Limits {
@@ -45,7 +45,7 @@ public:
     // Closes the listener, so that serve() returns; safe from any thread and at any time, even
     // before serve() has begun listening.
     void stopListening();
-    // Stops the listener, the loop and the workers and closes every connection still held.
+    // Stops the listener, the sweeper and the workers and closes every connection still held.
     void shutdown();
 
     // From a handler: once the response headers are written, the connection goes to `take`.
@@ -60,10 +60,12 @@ private:
     class ConnectionStream;
 
     bool process_and_close_socket(socket_t sock) override;
-    void loop();
+    void sweep();
     void work();
     void serveOne(const std::shared_ptr<Connection>& c);
     void readMore(const std::shared_ptr<Connection>& c);
+    // Gives a connection the worker held back to the watch list.
+    void release(const std::shared_ptr<Connection>& c);
     void linger(const std::shared_ptr<Connection>& c);
     void rearm(const Connection& c);
     // Drops a connection from the watch list (the caller closes or hands it on).
@@ -79,9 +81,8 @@ private:
     std::map<int, std::shared_ptr<Connection>> connections_;
     std::map<std::string, size_t> perAddress_;
     size_t seats_ = 0;
-    std::condition_variable ready_;
-    std::deque<std::shared_ptr<Connection>> queue_;
-    std::thread loop_;
+    std::condition_variable stopped_;
+    std::thread sweeper_;
     std::vector<std::thread> workers_;
 };
 

@@ -101,9 +101,11 @@ bool TreeStore::insertLeaves(const std::string& key, const json& value) {
     return sqlite3_step(insert_) == SQLITE_DONE;
 }
 
-bool TreeStore::commit(const std::vector<std::pair<Path, json>>& writes) {
-    if (!db_ || !exec("BEGIN IMMEDIATE"))
-        return false;
+bool TreeStore::begin() {
+    return db_ && exec("BEGIN IMMEDIATE");
+}
+
+bool TreeStore::put(const std::vector<std::pair<Path, json>>& writes) {
     bool ok = true;
     for (const auto& [path, value] : writes) {
         std::string key = path.storageKey();
@@ -131,12 +133,19 @@ bool TreeStore::commit(const std::vector<std::pair<Path, json>>& writes) {
         if (!ok)
             break;
     }
-    if (!ok) {
+    if (!ok)
         ServerLog::error(std::string("database store: write failed: ") + sqlite3_errmsg(db_));
-        exec("ROLLBACK");
-        return false;
-    }
+    return ok;
+}
+
+bool TreeStore::commit() {
     return exec("COMMIT");
+}
+
+void TreeStore::rollback() {
+    // Some failures (a full disk) end the transaction by themselves.
+    if (db_ && !sqlite3_get_autocommit(db_))
+        exec("ROLLBACK");
 }
 
 }  // namespace backend

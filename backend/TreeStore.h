@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 namespace backend {
 
 // Durable copy of the database tree in SQLite, one row per leaf value keyed by its path.
-// A commit returns only after the transaction is on disk.
+// A commit returns only after the transaction is on disk; several writes may share one.
 class TreeStore {
 public:
     TreeStore() = default;
@@ -25,8 +25,13 @@ public:
     void close();
     // Rebuilds the whole tree from the leaves (null when empty).
     nlohmann::json load();
-    // Replaces each path's subtree with its value (null removes it), all in one transaction.
-    bool commit(const std::vector<std::pair<Path, nlohmann::json>>& writes);
+    // One transaction: begin(), any number of put(), then commit() or rollback(). A failed
+    // put() or commit() leaves the transaction to be rolled back.
+    bool begin();
+    // Replaces each path's subtree with its value (null removes it).
+    bool put(const std::vector<std::pair<Path, nlohmann::json>>& writes);
+    bool commit();
+    void rollback();
 
 private:
     bool exec(const char* sql);

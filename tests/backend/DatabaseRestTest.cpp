@@ -130,10 +130,12 @@ TEST_F(DatabaseRest, DataSurvivesRestart) {
 }
 
 TEST_F(DatabaseRest, KillDuringWriteBurstLosesNoAcknowledgedWrite) {
+    // Enough writers at once that their writes share commits.
+    constexpr int writerCount = 16;
     std::atomic<bool> killed{false};
-    std::vector<std::vector<int>> acked(4);
+    std::vector<std::vector<int>> acked(writerCount);
     std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
+    for (int w = 0; w < writerCount; ++w) {
         writers.emplace_back([&, w] {
             httplib::Client c = server.client();
             for (int i = 0; i < 100000 && !killed; ++i) {
@@ -154,7 +156,7 @@ TEST_F(DatabaseRest, KillDuringWriteBurstLosesNoAcknowledgedWrite) {
     Rest again(server);
     json all = again.get("/burst", op()).body;
     size_t total = 0;
-    for (int w = 0; w < 4; ++w) {
+    for (int w = 0; w < writerCount; ++w) {
         total += acked[w].size();
         for (int i : acked[w]) {
             json v = all["w" + std::to_string(w)];
