@@ -33,7 +33,8 @@ std::string BundleStore::lower(std::string_view s) {
 // ---- BundleArchive ----
 
 std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& path,
-                                                          std::string* error) {
+                                                          std::string* error,
+                                                          const Limits& limits) {
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!z) {
@@ -44,8 +45,17 @@ std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& pat
         zip_error_fini(&ze);
         return std::nullopt;
     }
+    auto refuse = [&](const std::string& why) -> std::optional<Entries> {
+        if (error)
+            *error = why;
+        zip_discard(z);
+        return std::nullopt;
+    };
     Entries entries;
     const zip_int64_t n = zip_get_num_entries(z, 0);
+    if (n < 0 || static_cast<uint64_t>(n) > limits.entries)
+        return refuse("too many entries (" + std::to_string(n) + ")");
+    uint64_t total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0)
@@ -53,6 +63,11 @@ std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& pat
         std::string name = st.name;
         if (!name.empty() && name.back() == '/')
             continue;
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > limits.entryBytes)
+            return refuse(name + " is larger than a bundle entry may be");
+        total += st.size;
+        if (total > limits.totalBytes)
+            return refuse("the entries are larger in all than a bundle may be");
         zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
         if (!f)
             continue;

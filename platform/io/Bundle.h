@@ -13,10 +13,20 @@
 namespace platform {
 
 // The files of one bundle: a zip archive of content/<bundle>/, read into memory.
+// What a bundle may hold: a damaged or foreign file that claims more is refused before anything
+// is allocated for it.
+struct BundleLimits {
+    uint64_t entryBytes = 64u << 20;
+    uint64_t totalBytes = 512u << 20;
+    uint64_t entries = 65536;
+};
+
 class BundleArchive {
 public:
     using Entries = std::map<std::string, std::vector<uint8_t>>;
-    static std::optional<Entries> read(const std::string& path, std::string* error = nullptr);
+    using Limits = BundleLimits;
+    static std::optional<Entries> read(const std::string& path, std::string* error = nullptr,
+                                       const Limits& limits = Limits());
     // Writes entries in name order with a fixed time stamp, so that equal content gives equal
     // files.
     static bool write(const std::string& path, const Entries& entries,

@@ -151,6 +151,25 @@ TEST_F(BundleTest, PackingIsReproducible) {
     EXPECT_EQ(*back, e);
 }
 
+TEST_F(BundleTest, ABundleClaimingMoreThanItMayHoldIsRefused) {
+    BundleArchive::Entries e{{"templates/A.json", bytes("{\"a\": 1}")},
+                             {"texts/b.txt", bytes("bb")}};
+    ASSERT_TRUE(BundleArchive::write((folder / "big").string(), e));
+    const std::string path = (folder / "big").string();
+    struct Case {
+        BundleArchive::Limits limits;
+        const char* why;
+    } cases[] = {{{4, 1000, 10}, "larger than a bundle entry"},
+                 {{100, 9, 10}, "larger in all"},
+                 {{100, 1000, 1}, "too many entries"}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(BundleArchive::read(path, &error, c.limits)) << c.why;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+    EXPECT_TRUE(BundleArchive::read(path, nullptr, {100, 1000, 2}));
+}
+
 TEST_F(EngineTest, TemplateInstancesAreIndependentCopies) {
     ShapeRenderer::registerType();
     const nlohmann::json t = nlohmann::json::parse(kZombie);
