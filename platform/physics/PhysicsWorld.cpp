@@ -198,7 +198,9 @@ PhysicsWorld::PhysicsWorld(Engine* engine)
 PhysicsWorld::~PhysicsWorld() {
     world_->SetContactListener(nullptr);
     for (auto& body : bodies_) {
+        unwatch(body->owner);
         for (Collider2D* c : body->colliders) {
+            unwatch(c->gameObject());
             c->fixture_ = nullptr;
             c->body_ = nullptr;
             c->world_ = nullptr;
@@ -263,6 +265,7 @@ PhysicsBody* PhysicsWorld::bodyFor(Rigidbody2D* rb) {
     body->lastAngle = pose.z;
     body->index = bodies_.size();
     bodies_.push_back(std::move(record));
+    watch(go);
     rb->body_ = body;
     rb->world_ = this;
     if (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0) {
@@ -302,11 +305,13 @@ PhysicsBody* PhysicsWorld::staticHolder(GameObject* go) {
     body->lastAngle = pose.z;
     body->index = bodies_.size();
     bodies_.push_back(std::move(record));
+    watch(go);
     holders_[go] = body;
     return body;
 }
 
 void PhysicsWorld::destroyBody(PhysicsBody* body) {
+    unwatch(body->owner);
     world_->DestroyBody(body->body);
     if (!body->rigidbody)
         holders_.erase(body->owner);
@@ -337,6 +342,7 @@ void PhysicsWorld::attach(Collider2D* c, PhysicsBody* body) {
     c->syncedScale_ = scale;
     c->syncedLocal_ = local;
     body->colliders.push_back(c);
+    watch(c->gameObject());
     applyMass(body);
 }
 
@@ -355,6 +361,7 @@ void PhysicsWorld::removeCollider(Collider2D* c, bool silent) {
         c->fixture_->GetUserData().pointer = 0;
     body->body->DestroyFixture(c->fixture_);
     std::erase(body->colliders, c);
+    unwatch(c->gameObject());
     c->fixture_ = nullptr;
     c->body_ = nullptr;
     c->world_ = nullptr;
@@ -403,6 +410,7 @@ void PhysicsWorld::removeRigidbody(Rigidbody2D* rb, bool silent) {
     for (Collider2D* c : colliders) {
         if (silent)
             c->fixture_->GetUserData().pointer = 0;
+        unwatch(c->gameObject());
         c->fixture_ = nullptr;
         c->body_ = nullptr;
         c->world_ = nullptr;
@@ -469,28 +477,74 @@ void PhysicsWorld::simulate(float step) {
     deliverEvents();
 }
 
+// ---- watching transforms ----
+
+void PhysicsWorld::watch(GameObject* go) {
+    if (!go->transform().watch(*this))
+        watchRefused_ = true;
+}
+
+void PhysicsWorld::unwatch(GameObject* go) {
+    if (go->transform().unwatch(*this))
+        std::erase(changed_, go);
+}
+
+void PhysicsWorld::transformChanged(Transform& t) {
+    changed_.push_back(&t.gameObject());
+}
+
+// Bodies are visited in list order, as a sync of every body would: the order of SetTransform
+// calls shapes Box2D's broad-phase tree and so the order of contacts and query results.
 void PhysicsWorld::syncTransforms() {
     const bool refilterAll = layersVersion_ != Layers::version();
     layersVersion_ = Layers::version();
-    for (auto& body : bodies_) {
-        const Vec3 pose = worldPose(*body->owner);
-        if (pose.x != body->lastPosition.x || pose.y != body->lastPosition.y ||
-            pose.z != body->lastAngle) {
-            body->body->SetTransform({pose.x, pose.y}, pose.z * kDegToRad);
-            body->lastPosition = {pose.x, pose.y};
-            body->lastAngle = pose.z;
-        }
-        for (size_t i = 0; i < body->colliders.size(); ++i) {
-            Collider2D* c = body->colliders[i];
-            const int layer = c->gameObject()->layer();
-            if (refilterAll || layer != c->syncedLayer_) {
-                c->syncedLayer_ = layer;
-                c->fixture_->Refilter();
+    for (GameObject* go : changed_) {
+        go->transform().takeChange();
+        // The object's colliders (their bodies) and its own body, if it carries one.
+        for (const auto& comp : go->components()) {
+            PhysicsBody* body = nullptr;
+            if (comp->is<Collider2D>()) {
+                auto* c = static_cast<Collider2D*>(comp.get());
+                body = c->world_ == this ? c->body_ : nullptr;
+            } else if (comp->is<Rigidbody2D>()) {
+                auto* rb = static_cast<Rigidbody2D*>(comp.get());
+                body = rb->world_ == this ? rb->body_ : nullptr;
             }
-            if (absScale(*c) != c->syncedScale_ ||
-                (c->gameObject() != body->owner && localPose(*c, *body->owner) != c->syncedLocal_))
-                reshape(c);
+            if (body) {
+                body->stale = true;
+                anyStale_ = true;
+            }
         }
+    }
+    changed_.clear();
+    const bool all = refilterAll || watchRefused_;
+    if (!all && !anyStale_)
+        return;
+    for (auto& body : bodies_)
+        if (all || body->stale)
+            syncBody(*body, refilterAll);
+    anyStale_ = false;
+}
+
+void PhysicsWorld::syncBody(PhysicsBody& body, bool refilterAll) {
+    body.stale = false;
+    const Vec3 pose = worldPose(*body.owner);
+    if (pose.x != body.lastPosition.x || pose.y != body.lastPosition.y ||
+        pose.z != body.lastAngle) {
+        body.body->SetTransform({pose.x, pose.y}, pose.z * kDegToRad);
+        body.lastPosition = {pose.x, pose.y};
+        body.lastAngle = pose.z;
+    }
+    for (size_t i = 0; i < body.colliders.size(); ++i) {
+        Collider2D* c = body.colliders[i];
+        const int layer = c->gameObject()->layer();
+        if (refilterAll || layer != c->syncedLayer_) {
+            c->syncedLayer_ = layer;
+            c->fixture_->Refilter();
+        }
+        if (absScale(*c) != c->syncedScale_ ||
+            (c->gameObject() != body.owner && localPose(*c, *body.owner) != c->syncedLocal_))
+            reshape(c);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,98 @@ TEST_F(PhysicsTest, MovingATransformMovesItsColliders) {
     slice->transform().setLocalPosition({0, 5, 0});
     engine->frame();  // synced at the start of the frame without a call
     EXPECT_NE(Physics2D::overlapBox({20, 5}, {0.5f, 0.5f}, 0, ground), nullptr);
+}
+
+// The world looks only at bodies whose transforms changed: every way a collider's place can
+// change must reach it, however far up the change is made.
+TEST_F(PhysicsTest, EveryChangeAboveAColliderReachesTheWorld) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* top, GameObject* mid, GameObject* other)> change;
+        Vec2 probe;  // inside the collider only after the change
+    };
+    const std::vector<Case> cases = {
+        {"top moved",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setPosition({10, 0, 0});
+         },
+         {12, 0}},
+        {"middle moved locally",
+         [](GameObject*, GameObject* m, GameObject*) {
+             m->transform().setLocalPosition({2, 10, 0});
+         },
+         {2, 10}},
+        {"top turned",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setEulerAngles({0, 0, 90});
+         },
+         {0, 2}},
+        {"top scaled",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setLocalScale({3, 3, 1});
+         },
+         {6, 1.2f}},
+        {"middle reparented, then its new parent moved",
+         [](GameObject*, GameObject* m, GameObject* o) {
+             m->setParent(o);
+             o->transform().setPosition({-20, 0, 0});
+         },
+         {-48, 0}},
+        {"middle reparented in place of its new parent",
+         [](GameObject*, GameObject* m, GameObject* o) { m->setParent(o, false); },
+         {32, 0}},
+    };
+    const LayerMask ground = LayerMask::of({kGround});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* top = GameObject::create("Top");
+        GameObject* mid = GameObject::create("Middle", top);
+        mid->transform().setLocalPosition({2, 0, 0});
+        GameObject* leaf = box("Leaf", {0, 0}, {1, 1}, kGround);
+        leaf->setParent(mid, false);
+        GameObject* other = GameObject::create("Other");
+        other->transform().setPosition({30, 0, 0});
+        engine->frame();
+        ASSERT_NE(Physics2D::overlapBox({2, 0}, {0.2f, 0.2f}, 0, ground), nullptr);
+        ASSERT_EQ(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        c.change(top, mid, other);
+        Physics2D::syncTransforms();
+        EXPECT_NE(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        // The next frame's sync finds nothing new and leaves it there.
+        engine->frame();
+        EXPECT_NE(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        GameObject::destroy(top);
+        GameObject::destroy(other);
+        engine->frame();
+    }
+}
+
+// A collider on a child of a moving body: the child's own moves and layer reach the world.
+TEST_F(PhysicsTest, AChildColliderOfABodyFollowsItsOwnChanges) {
+    Layers::setCollision(kOtherGround, kGround, false);
+    GameObject* runner = mover("Runner", {0, 0}, kPlayer, 0);
+    GameObject* feet = GameObject::create("Feet", runner);
+    feet->setLayer(kPlayer);
+    feet->addComponent<BoxCollider2D>();
+    engine->frame();
+    ASSERT_EQ(feet->getComponent<Collider2D>()->attachedRigidbody(),
+              runner->getComponent<Rigidbody2D>());
+    const LayerMask player = LayerMask::of({kPlayer});
+    feet->transform().setLocalPosition({0, -4, 0});
+    Physics2D::syncTransforms();
+    EXPECT_EQ(Physics2D::overlapBox({0, -4}, {0.2f, 0.2f}, 0, player),
+              feet->getComponent<Collider2D>());
+
+    // Moved onto a trigger by its parent's transform: the entry arrives; a layer that does
+    // not collide with the trigger's ends the contact at the next step.
+    auto* log = feet->addComponent<ContactLog>();
+    box("Pad", {5, -4}, {1, 1}, kGround, true);
+    runner->transform().setPosition({5, 0, 0});
+    engine->run(2);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"enter:Pad"});
+    feet->setLayer(kOtherGround);
+    engine->run(2);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:Pad", "exit:Pad"}));
 }
 
 TEST_F(PhysicsTest, ADynamicBodyFallsAndLandsOnStaticGround) {
