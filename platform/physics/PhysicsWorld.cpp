@@ -750,4 +750,99 @@ RaycastHit2D PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, 
     return cb.hit;
 }
 
+struct PhysicsWorld::RayCandidate {
+    b2AABB bounds;
+    b2Fixture* fixture;
+    int32 child;
+};
+struct PhysicsWorld::Ray {
+    b2RayCastInput input;
+    b2AABB bounds;
+};
+
+namespace {
+
+// The fixtures on the mask whose broad-phase bounds meet an area, with those bounds.
+class CandidateCallback {
+public:
+    using Candidate = PhysicsWorld::RayCandidate;
+    CandidateCallback(const b2BroadPhase& broadPhase, LayerMask mask, bool triggers,
+                      std::vector<Candidate>& out)
+        : broadPhase_(broadPhase), mask_(mask), triggers_(triggers), out_(out) {}
+
+    bool QueryCallback(int32 proxyId) {
+        auto* proxy = static_cast<b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
+        b2Fixture* f = proxy->fixture;
+        Collider2D* c = colliderOf(f);
+        if (c && (triggers_ || !f->IsSensor()) && mask_.contains(c->gameObject()->layer()))
+            out_.push_back({broadPhase_.GetFatAABB(proxyId), f, proxy->childIndex});
+        return true;
+    }
+
+private:
+    const b2BroadPhase& broadPhase_;
+    LayerMask mask_;
+    bool triggers_;
+    std::vector<Candidate>& out_;
+};
+
+}  // namespace
+
+// One broad-phase search over the bounds of all the rays; each ray then meets the candidates
+// through the same bounds tests and shape tests as a single raycast (whether a ray hits at all
+// does not depend on the order in which it meets shapes).
+void PhysicsWorld::raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                               LayerMask mask, std::vector<bool>& hits) {
+    hits.assign(origins.size(), false);
+    if (origins.empty())
+        return;
+    const float len = direction.length();
+    if (!(len > 0) || !(distance > 0) || !std::isfinite(distance)) {
+        Log::warning("raycast: direction and distance must be non-zero and finite");
+        return;
+    }
+    const Vec2 along = direction * (distance / len);
+    std::vector<Ray>& rays = rays_;
+    rays.resize(origins.size());
+    b2AABB all;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        Ray& r = rays[i];
+        r.input.p1 = toB2(origins[i]);
+        r.input.p2 = toB2(origins[i] + along);
+        r.input.maxFraction = 1.0f;
+        const b2Vec2 t = r.input.p1 + r.input.maxFraction * (r.input.p2 - r.input.p1);
+        r.bounds.lowerBound = b2Min(r.input.p1, t);
+        r.bounds.upperBound = b2Max(r.input.p1, t);
+        if (i == 0)
+            all = r.bounds;
+        else
+            all.Combine(r.bounds);
+    }
+    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+    std::vector<RayCandidate>& candidates = rayCandidates_;
+    candidates.clear();
+    CandidateCallback cb(broadPhase, mask, queriesHitTriggers, candidates);
+    broadPhase.Query(&cb, all);
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const Ray& r = rays[i];
+        b2Vec2 dir = r.input.p2 - r.input.p1;
+        dir.Normalize();
+        const b2Vec2 v = b2Cross(1.0f, dir);
+        const b2Vec2 absV = b2Abs(v);
+        for (const auto& c : candidates) {
+            if (!b2TestOverlap(c.bounds, r.bounds))
+                continue;
+            const float separation = b2Abs(b2Dot(v, r.input.p1 - c.bounds.GetCenter())) -
+                                     b2Dot(absV, c.bounds.GetExtents());
+            if (separation > 0.0f)
+                continue;
+            b2RayCastOutput out;
+            if (c.fixture->RayCast(&out, r.input, c.child)) {
+                hits[i] = true;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace platform

@@ -63,6 +63,8 @@ public:
     size_t overlapCircleAll(Vec2 center, float radius, LayerMask mask,
                             std::vector<Collider2D*>& results);
     RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask);
+    void raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                     LayerMask mask, std::vector<bool>& hits);
 
     size_t bodyCount() const { return bodies_.size(); }
     size_t colliderCount() const;
@@ -78,6 +80,8 @@ public:
     class ContactListener;
     class ContactFilter;
     struct Event;
+    struct Ray;
+    struct RayCandidate;
 
 private:
     PhysicsBody* bodyFor(Rigidbody2D* rb);
@@ -104,6 +108,8 @@ private:
     std::vector<Event> events_;
     std::vector<Event> delivering_;
     std::vector<Collider2D*> scratch_;
+    std::vector<Ray> rays_;
+    std::vector<RayCandidate> rayCandidates_;
     std::vector<GameObject*> changed_;  // watched objects whose transforms changed, unsynced
     bool watchRefused_ = false;         // another world watches some object: compare all every sync
     bool anyStale_ = false;

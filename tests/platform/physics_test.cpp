@@ -361,6 +361,45 @@ TEST_F(PhysicsTest, AChildColliderOfABodyFollowsItsOwnChanges) {
     EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:Pad", "exit:Pad"}));
 }
 
+// Many rays in one search answer as one raycast each: over edges, corners, a turned box, a
+// circle, a trigger (with and without triggers in queries), another layer and empty space.
+TEST_F(PhysicsTest, RaysInOneSearchAnswerAsOneRaycastEach) {
+    box("Floor", {0, -1}, {6, 1}, kGround);
+    box("Step", {5, 1}, {2, 1}, kGround)->transform().setEulerAngles({0, 0, 30});
+    GameObject* ball = GameObject::create("Ball");
+    ball->setLayer(kGround);
+    ball->transform().setPosition({-6, 0, 0});
+    ball->addComponent<CircleCollider2D>()->setRadius(0.75f);
+    box("Pad", {9, 0}, {1, 1}, kGround, true);
+    box("Elsewhere", {12, 0}, {2, 2}, kOtherGround);
+    engine->frame();
+
+    std::vector<Vec2> origins;
+    for (float x = -8; x <= 14; x += 0.125f)
+        for (float y : {-0.5f, 0.25f, 3.0f})
+            origins.push_back({x, y});
+    origins.push_back({3, 0.25f});   // right above the floor's corner
+    origins.push_back({-3, -0.5f});  // on its edge
+    const LayerMask ground = LayerMask::of({kGround});
+    for (bool triggers : {true, false}) {
+        SCOPED_TRACE(triggers ? "triggers answer" : "triggers ignored");
+        Physics2D::setQueriesHitTriggers(triggers);
+        std::vector<bool> hits;
+        Physics2D::raycastHits(origins, {0, -2}, 3.5f, ground, hits);
+        ASSERT_EQ(hits.size(), origins.size());
+        size_t hitCount = 0;
+        for (size_t i = 0; i < origins.size(); ++i) {
+            const bool one =
+                static_cast<bool>(Physics2D::raycast(origins[i], {0, -2}, 3.5f, ground));
+            EXPECT_EQ(hits[i], one) << origins[i].x << ", " << origins[i].y;
+            hitCount += one;
+        }
+        EXPECT_GT(hitCount, 20u);
+        EXPECT_LT(hitCount, origins.size() / 2);
+    }
+    Physics2D::setQueriesHitTriggers(true);
+}
+
 TEST_F(PhysicsTest, ADynamicBodyFallsAndLandsOnStaticGround) {
     box("Floor", {0, -1}, {10, 1}, kGround);
     GameObject* crate = GameObject::create("Crate");
