@@ -312,6 +312,8 @@ PhysicsBody* PhysicsWorld::staticHolder(GameObject* go) {
 
 void PhysicsWorld::destroyBody(PhysicsBody* body) {
     unwatch(body->owner);
+    if (body->stale)
+        std::erase(stale_, body);
     world_->DestroyBody(body->body);
     if (!body->rigidbody)
         holders_.erase(body->owner);
@@ -493,7 +495,7 @@ void PhysicsWorld::transformChanged(Transform& t) {
     changed_.push_back(&t.gameObject());
 }
 
-// Bodies are visited in list order, as a sync of every body would: the order of SetTransform
+// Stale bodies are synced in list order, as a sync of every body would: the order of SetTransform
 // calls shapes Box2D's broad-phase tree and so the order of contacts and query results.
 void PhysicsWorld::syncTransforms() {
     const bool refilterAll = layersVersion_ != Layers::version();
@@ -510,20 +512,23 @@ void PhysicsWorld::syncTransforms() {
                 auto* rb = static_cast<Rigidbody2D*>(comp.get());
                 body = rb->world_ == this ? rb->body_ : nullptr;
             }
-            if (body) {
+            if (body && !body->stale) {
                 body->stale = true;
-                anyStale_ = true;
+                stale_.push_back(body);
             }
         }
     }
     changed_.clear();
-    const bool all = refilterAll || watchRefused_;
-    if (!all && !anyStale_)
-        return;
-    for (auto& body : bodies_)
-        if (all || body->stale)
+    if (refilterAll || watchRefused_) {
+        for (auto& body : bodies_)
             syncBody(*body, refilterAll);
-    anyStale_ = false;
+    } else {
+        std::sort(stale_.begin(), stale_.end(),
+                  [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; });
+        for (PhysicsBody* body : stale_)
+            syncBody(*body, false);
+    }
+    stale_.clear();
 }
 
 void PhysicsWorld::syncBody(PhysicsBody& body, bool refilterAll) {

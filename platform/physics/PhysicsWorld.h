@@ -112,7 +112,7 @@ private:
     std::vector<RayCandidate> rayCandidates_;
     std::vector<GameObject*> changed_;  // watched objects whose transforms changed, unsynced
     bool watchRefused_ = false;         // another world watches some object: compare all every sync
-    bool anyStale_ = false;
+    std::vector<PhysicsBody*> stale_;   // bodies with a changed transform, unsynced
     uint32_t layersVersion_ = 0;
 };
 
