@@ -265,6 +265,54 @@ TEST_F(EngineTest, WorldTransformsFollowTheParentChain) {
 }
 
 namespace {
+struct WatchLog : TransformWatcher {
+    std::vector<std::string> seen;
+    void transformChanged(Transform& t) override { seen.push_back(t.gameObject().name()); }
+};
+}  // namespace
+
+// A watched transform reports its first change after each take: its own, an ancestor's, a
+// reparent or its object's layer; a branch it left no longer reaches it.
+TEST_F(EngineTest, AWatchedTransformReportsItsFirstChangeAfterEachTake) {
+    GameObject* root = GameObject::create("Root");
+    GameObject* mid = GameObject::create("Mid", root);
+    GameObject* leaf = GameObject::create("Leaf", mid);
+    GameObject* other = GameObject::create("Other");
+    Transform& t = leaf->transform();
+    WatchLog w;
+    ASSERT_TRUE(t.watch(w));
+    using Seen = std::vector<std::string>;
+    root->transform().setPosition({1, 0, 0});
+    root->transform().setPosition({2, 0, 0});
+    EXPECT_EQ(w.seen, Seen{"Leaf"}) << "once until taken";
+    t.takeChange();
+    mid->setParent(other);
+    EXPECT_EQ(w.seen, (Seen{"Leaf", "Leaf"}));
+    t.takeChange();
+    root->transform().setPosition({3, 0, 0});
+    EXPECT_EQ(w.seen.size(), 2u) << "no longer above it";
+    other->transform().setLocalScale({2, 2, 2});
+    EXPECT_EQ(w.seen.size(), 3u);
+    t.takeChange();
+    leaf->setLayer(3);
+    EXPECT_EQ(w.seen.size(), 4u);
+
+    WatchLog second;
+    EXPECT_FALSE(t.watch(second)) << "one watcher at a time";
+    t.takeChange();
+    ASSERT_TRUE(t.watch(w));  // counted: two watches now
+    EXPECT_FALSE(t.unwatch(w));
+    other->transform().setPosition({5, 0, 0});
+    EXPECT_EQ(w.seen.size(), 5u);
+    EXPECT_TRUE(t.unwatch(w)) << "the last watch goes with a change untaken";
+    other->transform().setPosition({6, 0, 0});
+    leaf->setLayer(4);
+    EXPECT_EQ(w.seen.size(), 5u);
+    EXPECT_TRUE(t.watch(second));
+    EXPECT_FALSE(t.unwatch(second));
+}
+
+namespace {
 struct Manager : Component {
     PLATFORM_COMPONENT(Manager, Component)
     static inline Ref<Manager> instance;
