@@ -767,25 +767,29 @@ struct PhysicsWorld::Ray {
 
 namespace {
 
-// The fixtures on the mask whose broad-phase bounds meet an area, with those bounds.
-class CandidateCallback {
+// The fixtures on the mask that a query of an area reports, with each child's bounds grown by
+// the broad phase's own margin.
+class CandidateCallback final : public b2QueryCallback {
 public:
     using Candidate = PhysicsWorld::RayCandidate;
-    CandidateCallback(const b2BroadPhase& broadPhase, LayerMask mask, bool triggers,
-                      std::vector<Candidate>& out)
-        : broadPhase_(broadPhase), mask_(mask), triggers_(triggers), out_(out) {}
+    CandidateCallback(LayerMask mask, bool triggers, std::vector<Candidate>& out)
+        : mask_(mask), triggers_(triggers), out_(out) {}
 
-    bool QueryCallback(int32 proxyId) {
-        auto* proxy = static_cast<b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
-        b2Fixture* f = proxy->fixture;
+    bool ReportFixture(b2Fixture* f) override {
         Collider2D* c = colliderOf(f);
-        if (c && (triggers_ || !f->IsSensor()) && mask_.contains(c->gameObject()->layer()))
-            out_.push_back({broadPhase_.GetFatAABB(proxyId), f, proxy->childIndex});
+        if (!c || (!triggers_ && f->IsSensor()) || !mask_.contains(c->gameObject()->layer()))
+            return true;
+        const b2Vec2 margin(b2_aabbExtension, b2_aabbExtension);
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            b2AABB bounds = f->GetAABB(child);
+            bounds.lowerBound -= margin;
+            bounds.upperBound += margin;
+            out_.push_back({bounds, f, child});
+        }
         return true;
     }
 
 private:
-    const b2BroadPhase& broadPhase_;
     LayerMask mask_;
     bool triggers_;
     std::vector<Candidate>& out_;
@@ -793,9 +797,11 @@ private:
 
 }  // namespace
 
-// One broad-phase search over the bounds of all the rays; each ray then meets the candidates
-// through the same bounds tests and shape tests as a single raycast (whether a ray hits at all
-// does not depend on the order in which it meets shapes).
+// One query over the bounds of all the rays; each ray then tests the shapes whose bounds (with
+// the margin) it meets, with the same input as a single raycast. A ray hits when some accepted
+// shape's own test says so: which shapes the tree hands over, and in what order, never changes
+// that (every shape a ray hits lies well inside the bounds both searches use, and before its
+// first accepted hit a single raycast tests every shape with the whole ray).
 void PhysicsWorld::raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
                                LayerMask mask, std::vector<bool>& hits) {
     hits.assign(origins.size(), false);
@@ -823,23 +829,14 @@ void PhysicsWorld::raycastHits(const std::vector<Vec2>& origins, Vec2 direction,
         else
             all.Combine(r.bounds);
     }
-    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
     std::vector<RayCandidate>& candidates = rayCandidates_;
     candidates.clear();
-    CandidateCallback cb(broadPhase, mask, queriesHitTriggers, candidates);
-    broadPhase.Query(&cb, all);
+    CandidateCallback cb(mask, queriesHitTriggers, candidates);
+    world_->QueryAABB(&cb, all);
     for (size_t i = 0; i < rays.size(); ++i) {
         const Ray& r = rays[i];
-        b2Vec2 dir = r.input.p2 - r.input.p1;
-        dir.Normalize();
-        const b2Vec2 v = b2Cross(1.0f, dir);
-        const b2Vec2 absV = b2Abs(v);
         for (const auto& c : candidates) {
             if (!b2TestOverlap(c.bounds, r.bounds))
-                continue;
-            const float separation = b2Abs(b2Dot(v, r.input.p1 - c.bounds.GetCenter())) -
-                                     b2Dot(absV, c.bounds.GetExtents());
-            if (separation > 0.0f)
                 continue;
             b2RayCastOutput out;
             if (c.fixture->RayCast(&out, r.input, c.child)) {

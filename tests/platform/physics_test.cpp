@@ -362,7 +362,8 @@ TEST_F(PhysicsTest, AChildColliderOfABodyFollowsItsOwnChanges) {
 }
 
 // Many rays in one search answer as one raycast each: over edges, corners, a turned box, a
-// circle, a trigger (with and without triggers in queries), another layer and empty space.
+// circle (one ray grazes it), a trigger (with and without triggers in queries), another layer
+// and empty space, straight down and slanted.
 TEST_F(PhysicsTest, RaysInOneSearchAnswerAsOneRaycastEach) {
     box("Floor", {0, -1}, {6, 1}, kGround);
     box("Step", {5, 1}, {2, 1}, kGround)->transform().setEulerAngles({0, 0, 30});
@@ -381,22 +382,24 @@ TEST_F(PhysicsTest, RaysInOneSearchAnswerAsOneRaycastEach) {
     origins.push_back({3, 0.25f});   // right above the floor's corner
     origins.push_back({-3, -0.5f});  // on its edge
     const LayerMask ground = LayerMask::of({kGround});
-    for (bool triggers : {true, false}) {
-        SCOPED_TRACE(triggers ? "triggers answer" : "triggers ignored");
-        Physics2D::setQueriesHitTriggers(triggers);
-        std::vector<bool> hits;
-        Physics2D::raycastHits(origins, {0, -2}, 3.5f, ground, hits);
-        ASSERT_EQ(hits.size(), origins.size());
-        size_t hitCount = 0;
-        for (size_t i = 0; i < origins.size(); ++i) {
-            const bool one =
-                static_cast<bool>(Physics2D::raycast(origins[i], {0, -2}, 3.5f, ground));
-            EXPECT_EQ(hits[i], one) << origins[i].x << ", " << origins[i].y;
-            hitCount += one;
+    for (bool triggers : {true, false})
+        for (Vec2 direction : {Vec2{0, -2}, Vec2{1, -1.5f}}) {
+            SCOPED_TRACE(std::string(triggers ? "triggers answer" : "triggers ignored") +
+                         (direction.x != 0 ? ", slanted" : ", straight down"));
+            Physics2D::setQueriesHitTriggers(triggers);
+            std::vector<bool> hits;
+            Physics2D::raycastHits(origins, direction, 3.5f, ground, hits);
+            ASSERT_EQ(hits.size(), origins.size());
+            size_t hitCount = 0;
+            for (size_t i = 0; i < origins.size(); ++i) {
+                const bool one =
+                    static_cast<bool>(Physics2D::raycast(origins[i], direction, 3.5f, ground));
+                EXPECT_EQ(hits[i], one) << origins[i].x << ", " << origins[i].y;
+                hitCount += one;
+            }
+            EXPECT_GT(hitCount, 20u);
+            EXPECT_LT(hitCount, origins.size() / 2);
         }
-        EXPECT_GT(hitCount, 20u);
-        EXPECT_LT(hitCount, origins.size() / 2);
-    }
     Physics2D::setQueriesHitTriggers(true);
 }
 
