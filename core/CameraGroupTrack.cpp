@@ -163,9 +163,7 @@ void CameraGroupTrack::Movement() {
         hordeAcceleration = cameraAcceleration;
         hordeVelocity = cameraVelocity;
         if (HordeInfo* info = h->getComponent<HordeInfo>())
-            for (HordeZombie& z : info->zombiesInHorde)
-                if (z.grounded)
-                    z.Detect();
+            HordeZombie::DetectAll(info->zombiesInHorde);
         const Vec3 hp = h->transform().position();
         bool touchingAhead = false;
         std::vector<Collider2D*> hits;

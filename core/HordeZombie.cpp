@@ -16,15 +16,50 @@ void HordeZombie::Randomize(int32_t temp) {
             r->gameObject()->setActive(static_cast<int32_t>(i) == temp);  // with its head and arms
 }
 
-void HordeZombie::Detect() {
+bool HordeZombie::ProbeOrigin(Vec2& origin) const {
     GameObject* g = figure.get();
     if (!g)
-        return;
+        return false;
     const Vec3 p = g->transform().position();
+    origin = {p.x + offset, p.y + kProbeLift};
+    return true;
+}
+
+namespace {
+LayerMask groundMask() {
     PlayerController* runner = PlayerController::instance.get();
-    const LayerMask ground = runner ? runner->groundCheckLayer : LayerMask::all();
-    const bool hit = static_cast<bool>(
-        Physics2D::raycast({p.x + offset, p.y + kProbeLift}, {0, -1}, kProbeLength, ground));
+    return runner ? runner->groundCheckLayer : LayerMask::all();
+}
+}  // namespace
+
+void HordeZombie::Detect() {
+    Vec2 origin;
+    if (ProbeOrigin(origin))
+        Settle(static_cast<bool>(Physics2D::raycast(origin, {0, -1}, kProbeLength, groundMask())));
+}
+
+void HordeZombie::DetectAll(std::vector<HordeZombie>& zombies) {
+    // Kept between frames (everything runs on the main thread): no allocation per frame.
+    static std::vector<HordeZombie*> probing;
+    static std::vector<Vec2> origins;
+    static std::vector<bool> hits;
+    probing.clear();
+    origins.clear();
+    for (HordeZombie& z : zombies) {
+        Vec2 origin;
+        if (z.grounded && z.ProbeOrigin(origin)) {
+            probing.push_back(&z);
+            origins.push_back(origin);
+        }
+    }
+    if (probing.empty())
+        return;
+    Physics2D::raycastHits(origins, {0, -1}, kProbeLength, groundMask(), hits);
+    for (size_t i = 0; i < probing.size(); ++i)
+        probing[i]->Settle(hits[i]);
+}
+
+void HordeZombie::Settle(bool hit) {
     if (hit && !isGrounded) {
         isGrounded = true;
     } else if (!hit && isGrounded) {

@@ -27,11 +27,19 @@ public:
     void Randomize(int32_t temp);
     // Probes for ground below; a figure that loses it leaps ("Jump1" or "Jump2").
     void Detect();
+    // Detect for every grounded figure of the horde, in order, with one search of the world.
+    static void DetectAll(std::vector<HordeZombie>& zombies);
     // Reads the record from the horde's template, finding its objects under `horde`.
     void load(const nlohmann::json& data, platform::GameObject* horde);
 
     static constexpr float kProbeLength = 10.0f;
     static constexpr float kProbeLift = 0.25f;
+
+private:
+    // Where its ground probe starts, or false without a figure.
+    bool ProbeOrigin(platform::Vec2& origin) const;
+    // Takes the probe's answer: landing, or leaping when the ground is gone.
+    void Settle(bool hit);
 };
 
 }  // namespace tobrin

@@ -17,7 +17,8 @@ struct TypeInfo {
 
 }  // namespace platform
 
-// Declares a component class's type; place it in the public section of the class.
+// Declares a component class's type and the frame phases it takes part in; place it in the
+// public section of the class.
 #define PLATFORM_COMPONENT(Class, Base)                                      \
     static const ::platform::TypeInfo& staticType() {                        \
         static const ::platform::TypeInfo info{#Class, &Base::staticType()}; \
@@ -25,4 +26,7 @@ struct TypeInfo {
     }                                                                        \
     const ::platform::TypeInfo& type() const override {                      \
         return staticType();                                                 \
+    }                                                                        \
+    unsigned framePhases() const override {                                  \
+        return ::platform::Component::framePhasesOf<Class>(this);            \
     }

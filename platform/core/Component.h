@@ -2,6 +2,8 @@
 #include <any>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,24 @@ public:
     template <class T>
     bool is() const {
         return type().isA(T::staticType());
+    }
+
+    // The per-frame steps a component class overrides, so that the engine calls only those
+    // (the others are empty). A class that does not declare its own type takes part in all.
+    enum FramePhase : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllPhases = 7 };
+    virtual unsigned framePhases() const { return kAllPhases; }
+    template <class T>
+    static unsigned framePhasesOf(const T* self) {
+        if (typeid(*self) != typeid(T))
+            return kAllPhases;
+        unsigned phases = 0;
+        if (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>)
+            phases |= kFixedUpdate;
+        if (!std::is_same_v<decltype(&T::update), void (Component::*)()>)
+            phases |= kUpdate;
+        if (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
+            phases |= kLateUpdate;
+        return phases;
     }
 
     Component() = default;
@@ -91,6 +111,9 @@ private:
     bool destroying_ = false;
     bool destroyed_ = false;  // onDestroy has run
     int activeIndex_ = -1;
+    unsigned phases_ = 0;
+    bool phasesKnown_ = false;
+    int phaseIndex_[3] = {-1, -1, -1};  // in the engine's fixed, frame and after-frame lists
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::vector<std::pair<std::string, RoutineHandle>> invokes_;
 };

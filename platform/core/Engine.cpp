@@ -11,6 +11,9 @@ namespace platform {
 namespace {
 Engine* g_engine = nullptr;
 constexpr double kStepEpsilon = 1e-9;
+constexpr int kFixedList = 0, kUpdateList = 1, kLateList = 2;
+constexpr unsigned kListPhase[3] = {Component::kFixedUpdate, Component::kUpdate,
+                                    Component::kLateUpdate};
 }  // namespace
 
 // ---- Time ----
@@ -182,6 +185,15 @@ void Engine::makeLive(Component* c) {
     c->live_ = true;
     c->activeIndex_ = static_cast<int>(live_.size());
     live_.push_back(c);
+    if (!c->phasesKnown_) {
+        c->phases_ = c->framePhases();
+        c->phasesKnown_ = true;
+    }
+    for (int p = 0; p < 3; ++p)
+        if (c->phases_ & kListPhase[p]) {
+            c->phaseIndex_[p] = static_cast<int>(phases_[p].size());
+            phases_[p].push_back(c);
+        }
     if (c->lateUpdateOrder() != 0) {
         ordered_.push_back(c);
         orderedDirty_ = true;
@@ -207,6 +219,12 @@ void Engine::forget(Component* c) {
         liveDirty_ = true;
     }
     c->activeIndex_ = -1;
+    for (int p = 0; p < 3; ++p) {
+        const int i = c->phaseIndex_[p];
+        if (i >= 0 && i < static_cast<int>(phases_[p].size()) && phases_[p][i] == c)
+            phases_[p][i] = nullptr;
+        c->phaseIndex_[p] = -1;
+    }
     std::replace(ordered_.begin(), ordered_.end(), c, static_cast<Component*>(nullptr));
     std::replace(toStart_.begin(), toStart_.end(), c, static_cast<Component*>(nullptr));
     std::replace(toWake_.begin(), toWake_.end(), c, static_cast<Component*>(nullptr));
@@ -214,6 +232,17 @@ void Engine::forget(Component* c) {
 
 void Engine::compact(std::vector<Component*>& list) {
     std::erase(list, nullptr);
+}
+
+void Engine::compactLive() {
+    compact(live_);
+    for (size_t i = 0; i < live_.size(); ++i)
+        live_[i]->activeIndex_ = static_cast<int>(i);
+    for (int p = 0; p < 3; ++p) {
+        compact(phases_[p]);
+        for (size_t i = 0; i < phases_[p].size(); ++i)
+            phases_[p][i]->phaseIndex_[p] = static_cast<int>(i);
+    }
 }
 
 void Engine::runStarts() {
@@ -236,9 +265,10 @@ void Engine::runFixedSteps() {
         fixedAccumulator_ -= step;
         time_.fixedTime += step;
         time_.inFixedStep = true;
-        const size_t n = live_.size();
+        const std::vector<Component*>& list = phases_[kFixedList];
+        const size_t n = list.size();
         for (size_t i = 0; i < n; ++i)
-            if (Component* c = live_[i]; c && c->started_)
+            if (Component* c = list[i]; c && c->started_)
                 c->fixedUpdate();
         for (EngineSystem* s : systems_)
             s->fixedStep(time_.fixedDeltaTime);
@@ -247,9 +277,10 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::runUpdates() {
-    const size_t n = live_.size();
+    const std::vector<Component*>& list = phases_[kUpdateList];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i)
-        if (Component* c = live_[i]; c && c->started_)
+        if (Component* c = list[i]; c && c->started_)
             c->update();
 }
 
@@ -272,9 +303,10 @@ void Engine::runLateUpdates() {
         }
     };
     runOrdered(true);
-    const size_t n = live_.size();
+    const std::vector<Component*>& list = phases_[kLateList];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i)
-        if (Component* c = live_[i]; c && c->started_ && c->lateUpdateOrder() == 0)
+        if (Component* c = list[i]; c && c->started_ && c->lateUpdateOrder() == 0)
             c->lateUpdate();
     runOrdered(false);
 }
@@ -317,9 +349,7 @@ void Engine::frame() {
     commitDestruction();
     scenes_->commitPending();
     if (liveDirty_) {
-        compact(live_);
-        for (size_t i = 0; i < live_.size(); ++i)
-            live_[i]->activeIndex_ = static_cast<int>(i);
+        compactLive();
         liveDirty_ = false;
     }
     std::erase(ordered_, nullptr);

@@ -184,13 +184,17 @@ private:
     void destroyNow(GameObject* go);
     void destroyComponentNow(Component* c);
     static void compact(std::vector<Component*>& list);
+    void compactLive();
 
     std::unique_ptr<FrameClock> clock_;
     TimeState time_;
     RoutineScheduler routines_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<EngineSystem*> systems_;
-    std::vector<Component*> live_;     // active and enabled, in the order they came alive
+    std::vector<Component*> live_;  // active and enabled, in the order they came alive
+    // The live components that override fixedUpdate, update and lateUpdate, each in the order
+    // of live_ (calling only these makes the same calls in the same order).
+    std::vector<Component*> phases_[3];
     std::vector<Component*> ordered_;  // live with a non-zero after-frame order, sorted
     std::vector<Component*> toStart_;
     std::vector<Component*> toWake_;

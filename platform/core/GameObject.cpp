@@ -84,14 +84,59 @@ void Transform::markDirty() {
 void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;
     markDirty();
+    changed();
 }
 void Transform::setLocalEulerAngles(Vec3 e) {
     localEuler_ = e;
     markDirty();
+    changed();
 }
 void Transform::setLocalScale(Vec3 s) {
     localScale_ = s;
     markDirty();
+    changed();
+}
+
+bool Transform::watch(TransformWatcher& watcher) {
+    if (watcher_ && watcher_ != &watcher)
+        return false;
+    watcher_ = &watcher;
+    if (watchRefs_++ == 0)
+        addWatchedBelow(1);
+    return true;
+}
+
+bool Transform::unwatch(TransformWatcher& watcher) {
+    if (watcher_ != &watcher || watchRefs_ == 0)
+        return false;
+    if (--watchRefs_ != 0)
+        return false;
+    addWatchedBelow(-1);
+    watcher_ = nullptr;
+    const bool pending = changeReported_;
+    changeReported_ = false;
+    return pending;
+}
+
+void Transform::addWatchedBelow(int64_t n) {
+    for (Transform* t = this; t; t = t->parent())
+        t->watchedBelow_ = static_cast<uint32_t>(t->watchedBelow_ + n);
+}
+
+// Only the branches that hold watched transforms are walked.
+void Transform::reportChange() {
+    reportOwnChange();
+    if (watchedBelow_ == (watchRefs_ != 0 ? 1u : 0u))
+        return;
+    for (size_t i = 0; i < owner_.childCount(); ++i)
+        owner_.child(i)->transform().changed();
+}
+
+void Transform::reportOwnChange() {
+    if (watchRefs_ == 0 || changeReported_)
+        return;
+    changeReported_ = true;
+    watcher_->transformChanged(*this);
 }
 
 const Mat4& Transform::localToWorld() const {
@@ -216,6 +261,7 @@ void GameObject::setLayer(int layer) {
         return;
     }
     layer_ = layer;
+    transform_.reportOwnChange();
 }
 
 void GameObject::setActive(bool active) {
@@ -314,7 +360,12 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     std::unique_ptr<GameObject> self = std::move(*it);
     from.erase(it);
 
+    const uint32_t watched = transform_.watchedBelow_;
+    if (parent_ && watched != 0)
+        parent_->transform_.addWatchedBelow(-static_cast<int64_t>(watched));
     parent_ = parent;
+    if (parent && watched != 0)
+        parent->transform_.addWatchedBelow(watched);
     if (parent) {
         parent->children_.push_back(std::move(self));
         setScene(parent->scene_);
@@ -334,6 +385,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
             {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     } else {
         transform_.markDirty();
+        transform_.changed();
     }
     updateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
 }

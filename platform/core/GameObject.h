@@ -1,5 +1,6 @@
 #pragma once
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,19 @@ namespace platform {
 
 class GameObject;
 class Scene;
+class Transform;
+
+// An engine service that keeps its own copy of objects' poses (the physics world's bodies)
+// and wants to hear when one may be stale instead of comparing every object every step.
+class TransformWatcher {
+public:
+    // `t` (watched by this watcher), or one of its ancestors, was moved, turned, scaled or
+    // reparented, or its object's layer was set. Called once until `t.takeChange()`.
+    virtual void transformChanged(Transform& t) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
 
 // Position, rotation (Euler degrees) and scale of a scene object, local to its parent.
 // x grows to the right, y upwards, z is depth (larger is farther from the camera).
@@ -45,9 +59,25 @@ public:
 
     const Mat4& localToWorld() const;
 
+    // Watches are counted and come from one watcher at a time: false when another watcher
+    // holds this transform. A watched transform reports its first change after each take.
+    bool watch(TransformWatcher& watcher);
+    // Returns whether the last watch went while a reported change was still untaken (the
+    // watcher then drops it from whatever it queued).
+    bool unwatch(TransformWatcher& watcher);
+    void takeChange() { changeReported_ = false; }
+
 private:
     friend class GameObject;
     void markDirty();
+    void changed() {
+        if (watchedBelow_ != 0)
+            reportChange();
+    }
+    void reportChange();
+    void reportOwnChange();
+    // Adds `n` to the watched count of this transform and every ancestor.
+    void addWatchedBelow(int64_t n);
 
     GameObject& owner_;
     Vec3 localPosition_{};
@@ -55,6 +85,10 @@ private:
     Vec3 localScale_ = Vec3::one();
     mutable Mat4 world_;
     mutable bool dirty_ = true;
+    bool changeReported_ = false;
+    TransformWatcher* watcher_ = nullptr;
+    uint32_t watchRefs_ = 0;
+    uint32_t watchedBelow_ = 0;  // watched transforms in this subtree, this one included
 };
 
 // A scene object: name, tag, layer, active flag, transform, ordered children and components.

@@ -69,6 +69,14 @@ RaycastHit2D Physics2D::raycast(Vec2 origin, Vec2 direction, float distance, Lay
     return w ? w->raycast(origin, direction, distance, mask) : RaycastHit2D{};
 }
 
+void Physics2D::raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                            LayerMask mask, std::vector<bool>& hits) {
+    if (PhysicsWorld* w = PhysicsWorld::current())
+        w->raycastHits(origins, direction, distance, mask, hits);
+    else
+        hits.assign(origins.size(), false);
+}
+
 void Physics2D::syncTransforms() {
     if (PhysicsWorld* w = PhysicsWorld::current())
         w->syncTransforms();

@@ -58,6 +58,12 @@ public:
     static RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = kDefaultRayLength,
                                 LayerMask mask = LayerMask::all());
 
+    // Whether each of several rays of one direction and length hits anything on the mask
+    // (`hits[i]` for `origins[i]`): the answers of one raycast per origin, from one search of
+    // the world for all of them.
+    static void raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                            LayerMask mask, std::vector<bool>& hits);
+
     // Pushes moved transforms to the world now (queries in the same frame step see them).
     static void syncTransforms();
 

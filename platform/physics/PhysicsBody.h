@@ -20,6 +20,7 @@ struct PhysicsBody {
     Vec2 lastPosition{};  // the pose last exchanged with the owner's transform
     float lastAngle = 0;  // degrees
     size_t index = 0;     // in the world's body list
+    bool stale = false;   // a transform it depends on changed since the last sync
     std::vector<Collider2D*> colliders;
 };
 

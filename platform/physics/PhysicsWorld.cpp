@@ -198,7 +198,9 @@ PhysicsWorld::PhysicsWorld(Engine* engine)
 PhysicsWorld::~PhysicsWorld() {
     world_->SetContactListener(nullptr);
     for (auto& body : bodies_) {
+        unwatch(body->owner);
         for (Collider2D* c : body->colliders) {
+            unwatch(c->gameObject());
             c->fixture_ = nullptr;
             c->body_ = nullptr;
             c->world_ = nullptr;
@@ -263,6 +265,7 @@ PhysicsBody* PhysicsWorld::bodyFor(Rigidbody2D* rb) {
     body->lastAngle = pose.z;
     body->index = bodies_.size();
     bodies_.push_back(std::move(record));
+    watch(go);
     rb->body_ = body;
     rb->world_ = this;
     if (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0) {
@@ -302,11 +305,15 @@ PhysicsBody* PhysicsWorld::staticHolder(GameObject* go) {
     body->lastAngle = pose.z;
     body->index = bodies_.size();
     bodies_.push_back(std::move(record));
+    watch(go);
     holders_[go] = body;
     return body;
 }
 
 void PhysicsWorld::destroyBody(PhysicsBody* body) {
+    unwatch(body->owner);
+    if (body->stale)
+        std::erase(stale_, body);
     world_->DestroyBody(body->body);
     if (!body->rigidbody)
         holders_.erase(body->owner);
@@ -337,6 +344,7 @@ void PhysicsWorld::attach(Collider2D* c, PhysicsBody* body) {
     c->syncedScale_ = scale;
     c->syncedLocal_ = local;
     body->colliders.push_back(c);
+    watch(c->gameObject());
     applyMass(body);
 }
 
@@ -355,6 +363,7 @@ void PhysicsWorld::removeCollider(Collider2D* c, bool silent) {
         c->fixture_->GetUserData().pointer = 0;
     body->body->DestroyFixture(c->fixture_);
     std::erase(body->colliders, c);
+    unwatch(c->gameObject());
     c->fixture_ = nullptr;
     c->body_ = nullptr;
     c->world_ = nullptr;
@@ -403,6 +412,7 @@ void PhysicsWorld::removeRigidbody(Rigidbody2D* rb, bool silent) {
     for (Collider2D* c : colliders) {
         if (silent)
             c->fixture_->GetUserData().pointer = 0;
+        unwatch(c->gameObject());
         c->fixture_ = nullptr;
         c->body_ = nullptr;
         c->world_ = nullptr;
@@ -469,28 +479,77 @@ void PhysicsWorld::simulate(float step) {
     deliverEvents();
 }
 
+// ---- watching transforms ----
+
+void PhysicsWorld::watch(GameObject* go) {
+    if (!go->transform().watch(*this))
+        watchRefused_ = true;
+}
+
+void PhysicsWorld::unwatch(GameObject* go) {
+    if (go->transform().unwatch(*this))
+        std::erase(changed_, go);
+}
+
+void PhysicsWorld::transformChanged(Transform& t) {
+    changed_.push_back(&t.gameObject());
+}
+
+// Stale bodies are synced in list order, as a sync of every body would: the order of SetTransform
+// calls shapes Box2D's broad-phase tree and so the order of contacts and query results.
 void PhysicsWorld::syncTransforms() {
     const bool refilterAll = layersVersion_ != Layers::version();
     layersVersion_ = Layers::version();
-    for (auto& body : bodies_) {
-        const Vec3 pose = worldPose(*body->owner);
-        if (pose.x != body->lastPosition.x || pose.y != body->lastPosition.y ||
-            pose.z != body->lastAngle) {
-            body->body->SetTransform({pose.x, pose.y}, pose.z * kDegToRad);
-            body->lastPosition = {pose.x, pose.y};
-            body->lastAngle = pose.z;
-        }
-        for (size_t i = 0; i < body->colliders.size(); ++i) {
-            Collider2D* c = body->colliders[i];
-            const int layer = c->gameObject()->layer();
-            if (refilterAll || layer != c->syncedLayer_) {
-                c->syncedLayer_ = layer;
-                c->fixture_->Refilter();
+    for (GameObject* go : changed_) {
+        go->transform().takeChange();
+        // The object's colliders (their bodies) and its own body, if it carries one.
+        for (const auto& comp : go->components()) {
+            PhysicsBody* body = nullptr;
+            if (comp->is<Collider2D>()) {
+                auto* c = static_cast<Collider2D*>(comp.get());
+                body = c->world_ == this ? c->body_ : nullptr;
+            } else if (comp->is<Rigidbody2D>()) {
+                auto* rb = static_cast<Rigidbody2D*>(comp.get());
+                body = rb->world_ == this ? rb->body_ : nullptr;
             }
-            if (absScale(*c) != c->syncedScale_ ||
-                (c->gameObject() != body->owner && localPose(*c, *body->owner) != c->syncedLocal_))
-                reshape(c);
+            if (body && !body->stale) {
+                body->stale = true;
+                stale_.push_back(body);
+            }
         }
+    }
+    changed_.clear();
+    if (refilterAll || watchRefused_) {
+        for (auto& body : bodies_)
+            syncBody(*body, refilterAll);
+    } else {
+        std::sort(stale_.begin(), stale_.end(),
+                  [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; });
+        for (PhysicsBody* body : stale_)
+            syncBody(*body, false);
+    }
+    stale_.clear();
+}
+
+void PhysicsWorld::syncBody(PhysicsBody& body, bool refilterAll) {
+    body.stale = false;
+    const Vec3 pose = worldPose(*body.owner);
+    if (pose.x != body.lastPosition.x || pose.y != body.lastPosition.y ||
+        pose.z != body.lastAngle) {
+        body.body->SetTransform({pose.x, pose.y}, pose.z * kDegToRad);
+        body.lastPosition = {pose.x, pose.y};
+        body.lastAngle = pose.z;
+    }
+    for (size_t i = 0; i < body.colliders.size(); ++i) {
+        Collider2D* c = body.colliders[i];
+        const int layer = c->gameObject()->layer();
+        if (refilterAll || layer != c->syncedLayer_) {
+            c->syncedLayer_ = layer;
+            c->fixture_->Refilter();
+        }
+        if (absScale(*c) != c->syncedScale_ ||
+            (c->gameObject() != body.owner && localPose(*c, *body.owner) != c->syncedLocal_))
+            reshape(c);
     }
 }
 
@@ -694,6 +753,98 @@ RaycastHit2D PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, 
     world_->RayCast(&cb, toB2(origin), toB2(end));
     cb.hit.distance = cb.hit.fraction * distance;
     return cb.hit;
+}
+
+struct PhysicsWorld::RayCandidate {
+    b2AABB bounds;
+    b2Fixture* fixture;
+    int32 child;
+};
+struct PhysicsWorld::Ray {
+    b2RayCastInput input;
+    b2AABB bounds;
+};
+
+namespace {
+
+// The fixtures on the mask that a query of an area reports, with each child's bounds grown by
+// the broad phase's own margin.
+class CandidateCallback final : public b2QueryCallback {
+public:
+    using Candidate = PhysicsWorld::RayCandidate;
+    CandidateCallback(LayerMask mask, bool triggers, std::vector<Candidate>& out)
+        : mask_(mask), triggers_(triggers), out_(out) {}
+
+    bool ReportFixture(b2Fixture* f) override {
+        Collider2D* c = colliderOf(f);
+        if (!c || (!triggers_ && f->IsSensor()) || !mask_.contains(c->gameObject()->layer()))
+            return true;
+        const b2Vec2 margin(b2_aabbExtension, b2_aabbExtension);
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            b2AABB bounds = f->GetAABB(child);
+            bounds.lowerBound -= margin;
+            bounds.upperBound += margin;
+            out_.push_back({bounds, f, child});
+        }
+        return true;
+    }
+
+private:
+    LayerMask mask_;
+    bool triggers_;
+    std::vector<Candidate>& out_;
+};
+
+}  // namespace
+
+// One query over the bounds of all the rays; each ray then tests the shapes whose bounds (with
+// the margin) it meets, with the same input as a single raycast. A ray hits when some accepted
+// shape's own test says so: which shapes the tree hands over, and in what order, never changes
+// that (every shape a ray hits lies well inside the bounds both searches use, and before its
+// first accepted hit a single raycast tests every shape with the whole ray).
+void PhysicsWorld::raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                               LayerMask mask, std::vector<bool>& hits) {
+    hits.assign(origins.size(), false);
+    if (origins.empty())
+        return;
+    const float len = direction.length();
+    if (!(len > 0) || !(distance > 0) || !std::isfinite(distance)) {
+        Log::warning("raycast: direction and distance must be non-zero and finite");
+        return;
+    }
+    const Vec2 along = direction * (distance / len);
+    std::vector<Ray>& rays = rays_;
+    rays.resize(origins.size());
+    b2AABB all;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        Ray& r = rays[i];
+        r.input.p1 = toB2(origins[i]);
+        r.input.p2 = toB2(origins[i] + along);
+        r.input.maxFraction = 1.0f;
+        const b2Vec2 t = r.input.p1 + r.input.maxFraction * (r.input.p2 - r.input.p1);
+        r.bounds.lowerBound = b2Min(r.input.p1, t);
+        r.bounds.upperBound = b2Max(r.input.p1, t);
+        if (i == 0)
+            all = r.bounds;
+        else
+            all.Combine(r.bounds);
+    }
+    std::vector<RayCandidate>& candidates = rayCandidates_;
+    candidates.clear();
+    CandidateCallback cb(mask, queriesHitTriggers, candidates);
+    world_->QueryAABB(&cb, all);
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const Ray& r = rays[i];
+        for (const auto& c : candidates) {
+            if (!b2TestOverlap(c.bounds, r.bounds))
+                continue;
+            b2RayCastOutput out;
+            if (c.fixture->RayCast(&out, r.input, c.child)) {
+                hits[i] = true;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Physics2D.h"
@@ -27,7 +28,11 @@ struct PhysicsBody;
 // simulation by the fixed step, writes moving bodies back to their transforms and then
 // delivers the step's trigger and contact events. Box2D bodies are made and destroyed only
 // outside its callbacks. Create it after the engine and destroy it before the engine.
-class PhysicsWorld final : public EngineSystem {
+//
+// It watches the transforms of its bodies' objects and colliders' objects, so a sync looks
+// only at bodies whose transforms (or layers) changed since the last one: level geometry
+// that stays put costs nothing per step.
+class PhysicsWorld final : public EngineSystem, private TransformWatcher {
 public:
     explicit PhysicsWorld(Engine* engine = Engine::current());
     ~PhysicsWorld() override;
@@ -58,6 +63,8 @@ public:
     size_t overlapCircleAll(Vec2 center, float radius, LayerMask mask,
                             std::vector<Collider2D*>& results);
     RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask);
+    void raycastHits(const std::vector<Vec2>& origins, Vec2 direction, float distance,
+                     LayerMask mask, std::vector<bool>& hits);
 
     size_t bodyCount() const { return bodies_.size(); }
     size_t colliderCount() const;
@@ -73,6 +80,8 @@ public:
     class ContactListener;
     class ContactFilter;
     struct Event;
+    struct Ray;
+    struct RayCandidate;
 
 private:
     PhysicsBody* bodyFor(Rigidbody2D* rb);
@@ -80,6 +89,10 @@ private:
     void destroyBody(PhysicsBody* body);
     void attach(Collider2D* c, PhysicsBody* body);
     void applyMass(PhysicsBody* body);
+    void transformChanged(Transform& t) override;
+    void watch(GameObject* go);
+    void unwatch(GameObject* go);
+    void syncBody(PhysicsBody& body, bool refilterAll);
     void writeBack();
     void deliverEvents();
     size_t overlapShape(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>* all,
@@ -95,6 +108,11 @@ private:
     std::vector<Event> events_;
     std::vector<Event> delivering_;
     std::vector<Collider2D*> scratch_;
+    std::vector<Ray> rays_;
+    std::vector<RayCandidate> rayCandidates_;
+    std::vector<GameObject*> changed_;  // watched objects whose transforms changed, unsynced
+    bool watchRefused_ = false;         // another world watches some object: compare all every sync
+    std::vector<PhysicsBody*> stale_;   // bodies with a changed transform, unsynced
     uint32_t layersVersion_ = 0;
 };
 

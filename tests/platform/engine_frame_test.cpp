@@ -265,6 +265,54 @@ TEST_F(EngineTest, WorldTransformsFollowTheParentChain) {
 }
 
 namespace {
+struct WatchLog : TransformWatcher {
+    std::vector<std::string> seen;
+    void transformChanged(Transform& t) override { seen.push_back(t.gameObject().name()); }
+};
+}  // namespace
+
+// A watched transform reports its first change after each take: its own, an ancestor's, a
+// reparent or its object's layer; a branch it left no longer reaches it.
+TEST_F(EngineTest, AWatchedTransformReportsItsFirstChangeAfterEachTake) {
+    GameObject* root = GameObject::create("Root");
+    GameObject* mid = GameObject::create("Mid", root);
+    GameObject* leaf = GameObject::create("Leaf", mid);
+    GameObject* other = GameObject::create("Other");
+    Transform& t = leaf->transform();
+    WatchLog w;
+    ASSERT_TRUE(t.watch(w));
+    using Seen = std::vector<std::string>;
+    root->transform().setPosition({1, 0, 0});
+    root->transform().setPosition({2, 0, 0});
+    EXPECT_EQ(w.seen, Seen{"Leaf"}) << "once until taken";
+    t.takeChange();
+    mid->setParent(other);
+    EXPECT_EQ(w.seen, (Seen{"Leaf", "Leaf"}));
+    t.takeChange();
+    root->transform().setPosition({3, 0, 0});
+    EXPECT_EQ(w.seen.size(), 2u) << "no longer above it";
+    other->transform().setLocalScale({2, 2, 2});
+    EXPECT_EQ(w.seen.size(), 3u);
+    t.takeChange();
+    leaf->setLayer(3);
+    EXPECT_EQ(w.seen.size(), 4u);
+
+    WatchLog second;
+    EXPECT_FALSE(t.watch(second)) << "one watcher at a time";
+    t.takeChange();
+    ASSERT_TRUE(t.watch(w));  // counted: two watches now
+    EXPECT_FALSE(t.unwatch(w));
+    other->transform().setPosition({5, 0, 0});
+    EXPECT_EQ(w.seen.size(), 5u);
+    EXPECT_TRUE(t.unwatch(w)) << "the last watch goes with a change untaken";
+    other->transform().setPosition({6, 0, 0});
+    leaf->setLayer(4);
+    EXPECT_EQ(w.seen.size(), 5u);
+    EXPECT_TRUE(t.watch(second));
+    EXPECT_FALSE(t.unwatch(second));
+}
+
+namespace {
 struct Manager : Component {
     PLATFORM_COMPONENT(Manager, Component)
     static inline Ref<Manager> instance;
@@ -350,6 +398,74 @@ TEST_F(EngineTest, LiveComponentsByTypeComeInTheOrderTheyCameAlive) {
     GameObject::destroy(b->gameObject());
     engine->frame();
     EXPECT_EQ(engine->all<Hazard>(), (std::vector<Hazard*>{c, a}));
+}
+
+namespace {
+// Each writes "<label>.<step>" for the one step it overrides.
+struct Stepper : Component {
+    PLATFORM_COMPONENT(Stepper, Component)
+    std::vector<std::string>* out = nullptr;
+    std::string label;
+    void note(const char* step) {
+        if (out)
+            out->push_back(label + "." + step);
+    }
+};
+struct Walker : Stepper {
+    PLATFORM_COMPONENT(Walker, Stepper)
+    void update() override { note("update"); }
+};
+struct Trailer : Stepper {
+    PLATFORM_COMPONENT(Trailer, Stepper)
+    void lateUpdate() override { note("late"); }
+};
+struct Pusher : Stepper {
+    PLATFORM_COMPONENT(Pusher, Stepper)
+    void fixedUpdate() override { note("fixed"); }
+};
+struct QuietTrailer : Trailer {
+    PLATFORM_COMPONENT(QuietTrailer, Trailer)
+};
+// Without a type of its own: the engine cannot tell what it overrides and calls every step.
+struct UntypedWalker : Walker {
+    void lateUpdate() override { note("late"); }
+};
+template <class T>
+T* addStepper(const char* label, std::vector<std::string>* out) {
+    T* c = GameObject::create(label)->addComponent<T>();
+    c->out = out;
+    c->label = label;
+    return c;
+}
+}  // namespace
+
+// The engine calls only the steps a class overrides, in the order the components came alive.
+TEST_F(EngineTest, AComponentTakesPartInTheStepsItsClassOverrides) {
+    const std::pair<Component*, unsigned> kinds[] = {
+        {GameObject::create("J")->addComponent<Journal>(),
+         Component::kUpdate | Component::kLateUpdate},
+        {GameObject::create("S")->addComponent<Stepper>(), 0},
+        {GameObject::create("W")->addComponent<Walker>(), Component::kUpdate},
+        {GameObject::create("Q")->addComponent<QuietTrailer>(), Component::kLateUpdate},
+        {GameObject::create("U")->addComponent<UntypedWalker>(), Component::kAllPhases},
+    };
+    for (const auto& [c, phases] : kinds)
+        EXPECT_EQ(c->framePhases(), phases) << c->gameObject()->name();
+
+    Walker* w1 = addStepper<Walker>("w1", &log);
+    addStepper<Trailer>("t1", &log);
+    addStepper<Pusher>("p1", &log);
+    addStepper<Walker>("w2", &log);
+    addStepper<UntypedWalker>("u1", &log);
+    engine->frame();  // 1/60 s: no fixed step yet
+    EXPECT_EQ(log, (std::vector<std::string>{"w1.update", "w2.update", "u1.update", "t1.late",
+                                             "u1.late"}));
+    log.clear();
+    w1->setEnabled(false);
+    w1->setEnabled(true);  // alive again, last in line
+    engine->frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"p1.fixed", "w2.update", "u1.update", "w1.update",
+                                             "t1.late", "u1.late"}));
 }
 
 // A needed manager that is missing is told once, not every frame.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,140 @@ TEST_F(PhysicsTest, MovingATransformMovesItsColliders) {
     slice->transform().setLocalPosition({0, 5, 0});
     engine->frame();  // synced at the start of the frame without a call
     EXPECT_NE(Physics2D::overlapBox({20, 5}, {0.5f, 0.5f}, 0, ground), nullptr);
+}
+
+// The world looks only at bodies whose transforms changed: every way a collider's place can
+// change must reach it, however far up the change is made.
+TEST_F(PhysicsTest, EveryChangeAboveAColliderReachesTheWorld) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* top, GameObject* mid, GameObject* other)> change;
+        Vec2 probe;  // inside the collider only after the change
+    };
+    const std::vector<Case> cases = {
+        {"top moved",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setPosition({10, 0, 0});
+         },
+         {12, 0}},
+        {"middle moved locally",
+         [](GameObject*, GameObject* m, GameObject*) {
+             m->transform().setLocalPosition({2, 10, 0});
+         },
+         {2, 10}},
+        {"top turned",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setEulerAngles({0, 0, 90});
+         },
+         {0, 2}},
+        {"top scaled",
+         [](GameObject* t, GameObject*, GameObject*) {
+             t->transform().setLocalScale({3, 3, 1});
+         },
+         {6, 1.2f}},
+        {"middle reparented, then its new parent moved",
+         [](GameObject*, GameObject* m, GameObject* o) {
+             m->setParent(o);
+             o->transform().setPosition({-20, 0, 0});
+         },
+         {-48, 0}},
+        {"middle reparented in place of its new parent",
+         [](GameObject*, GameObject* m, GameObject* o) { m->setParent(o, false); },
+         {32, 0}},
+    };
+    const LayerMask ground = LayerMask::of({kGround});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* top = GameObject::create("Top");
+        GameObject* mid = GameObject::create("Middle", top);
+        mid->transform().setLocalPosition({2, 0, 0});
+        GameObject* leaf = box("Leaf", {0, 0}, {1, 1}, kGround);
+        leaf->setParent(mid, false);
+        GameObject* other = GameObject::create("Other");
+        other->transform().setPosition({30, 0, 0});
+        engine->frame();
+        ASSERT_NE(Physics2D::overlapBox({2, 0}, {0.2f, 0.2f}, 0, ground), nullptr);
+        ASSERT_EQ(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        c.change(top, mid, other);
+        Physics2D::syncTransforms();
+        EXPECT_NE(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        // The next frame's sync finds nothing new and leaves it there.
+        engine->frame();
+        EXPECT_NE(Physics2D::overlapBox(c.probe, {0.2f, 0.2f}, 0, ground), nullptr);
+        GameObject::destroy(top);
+        GameObject::destroy(other);
+        engine->frame();
+    }
+}
+
+// A collider on a child of a moving body: the child's own moves and layer reach the world.
+TEST_F(PhysicsTest, AChildColliderOfABodyFollowsItsOwnChanges) {
+    Layers::setCollision(kOtherGround, kGround, false);
+    GameObject* runner = mover("Runner", {0, 0}, kPlayer, 0);
+    GameObject* feet = GameObject::create("Feet", runner);
+    feet->setLayer(kPlayer);
+    feet->addComponent<BoxCollider2D>();
+    engine->frame();
+    ASSERT_EQ(feet->getComponent<Collider2D>()->attachedRigidbody(),
+              runner->getComponent<Rigidbody2D>());
+    const LayerMask player = LayerMask::of({kPlayer});
+    feet->transform().setLocalPosition({0, -4, 0});
+    Physics2D::syncTransforms();
+    EXPECT_EQ(Physics2D::overlapBox({0, -4}, {0.2f, 0.2f}, 0, player),
+              feet->getComponent<Collider2D>());
+
+    // Moved onto a trigger by its parent's transform: the entry arrives; a layer that does
+    // not collide with the trigger's ends the contact at the next step.
+    auto* log = feet->addComponent<ContactLog>();
+    box("Pad", {5, -4}, {1, 1}, kGround, true);
+    runner->transform().setPosition({5, 0, 0});
+    engine->run(2);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"enter:Pad"});
+    feet->setLayer(kOtherGround);
+    engine->run(2);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:Pad", "exit:Pad"}));
+}
+
+// Many rays in one search answer as one raycast each: over edges, corners, a turned box, a
+// circle (one ray grazes it), a trigger (with and without triggers in queries), another layer
+// and empty space, straight down and slanted.
+TEST_F(PhysicsTest, RaysInOneSearchAnswerAsOneRaycastEach) {
+    box("Floor", {0, -1}, {6, 1}, kGround);
+    box("Step", {5, 1}, {2, 1}, kGround)->transform().setEulerAngles({0, 0, 30});
+    GameObject* ball = GameObject::create("Ball");
+    ball->setLayer(kGround);
+    ball->transform().setPosition({-6, 0, 0});
+    ball->addComponent<CircleCollider2D>()->setRadius(0.75f);
+    box("Pad", {9, 0}, {1, 1}, kGround, true);
+    box("Elsewhere", {12, 0}, {2, 2}, kOtherGround);
+    engine->frame();
+
+    std::vector<Vec2> origins;
+    for (float x = -8; x <= 14; x += 0.125f)
+        for (float y : {-0.5f, 0.25f, 3.0f})
+            origins.push_back({x, y});
+    origins.push_back({3, 0.25f});   // right above the floor's corner
+    origins.push_back({-3, -0.5f});  // on its edge
+    const LayerMask ground = LayerMask::of({kGround});
+    for (bool triggers : {true, false})
+        for (Vec2 direction : {Vec2{0, -2}, Vec2{1, -1.5f}}) {
+            SCOPED_TRACE(std::string(triggers ? "triggers answer" : "triggers ignored") +
+                         (direction.x != 0 ? ", slanted" : ", straight down"));
+            Physics2D::setQueriesHitTriggers(triggers);
+            std::vector<bool> hits;
+            Physics2D::raycastHits(origins, direction, 3.5f, ground, hits);
+            ASSERT_EQ(hits.size(), origins.size());
+            size_t hitCount = 0;
+            for (size_t i = 0; i < origins.size(); ++i) {
+                const bool one =
+                    static_cast<bool>(Physics2D::raycast(origins[i], direction, 3.5f, ground));
+                EXPECT_EQ(hits[i], one) << origins[i].x << ", " << origins[i].y;
+                hitCount += one;
+            }
+            EXPECT_GT(hitCount, 20u);
+            EXPECT_LT(hitCount, origins.size() / 2);
+        }
+    Physics2D::setQueriesHitTriggers(true);
 }
 
 TEST_F(PhysicsTest, ADynamicBodyFallsAndLandsOnStaticGround) {
