@@ -148,7 +148,11 @@ def rate_of(run):
 
 
 def ratio_of(run):
-    for want in ("ratio", "_over_", "vs_bare", "page_vs_bare"):
+    # Exact names first: "iterations" holds "ratio" too.
+    for k in ("ratio", "page_vs_bare"):
+        if isinstance(run.get(k), (int, float)):
+            return run[k]
+    for want in ("_over_", "vs_bare"):
         for k in run:
             if want in k and isinstance(run[k], (int, float)):
                 return run[k]
