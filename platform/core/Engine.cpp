@@ -198,9 +198,24 @@ void Engine::makeLive(Component* c) {
         ordered_.push_back(c);
         orderedDirty_ = true;
     }
+    for (TypedLive& t : typedLive_)
+        if (c->type().isA(*t.type))
+            t.list.push_back(c);
     if (!c->started_)
         toStart_.push_back(c);
     c->onEnable();
+}
+
+const std::vector<Component*>& Engine::liveOfType(const TypeInfo& type) const {
+    for (const TypedLive& t : typedLive_)
+        if (t.type == &type)
+            return t.list;
+    TypedLive t{&type, {}};
+    for (Component* c : live_)
+        if (c && c->type().isA(type))
+            t.list.push_back(c);
+    typedLive_.push_back(std::move(t));
+    return typedLive_.back().list;
 }
 
 void Engine::makeDead(Component* c) {
@@ -209,7 +224,8 @@ void Engine::makeDead(Component* c) {
 }
 
 void Engine::forget(Component* c) {
-    if (c->live_)
+    const bool wasLive = c->live_;
+    if (wasLive)
         routines_.stopAll(c);
     c->invokes_.clear();
     c->live_ = false;
@@ -225,6 +241,10 @@ void Engine::forget(Component* c) {
             phases_[p][i] = nullptr;
         c->phaseIndex_[p] = -1;
     }
+    if (wasLive)
+        for (TypedLive& t : typedLive_)
+            if (auto it = std::find(t.list.begin(), t.list.end(), c); it != t.list.end())
+                t.list.erase(it);
     std::replace(ordered_.begin(), ordered_.end(), c, static_cast<Component*>(nullptr));
     std::replace(toStart_.begin(), toStart_.end(), c, static_cast<Component*>(nullptr));
     std::replace(toWake_.begin(), toWake_.end(), c, static_cast<Component*>(nullptr));

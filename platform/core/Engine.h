@@ -145,10 +145,11 @@ public:
     // came alive: the one way to find live objects by type.
     template <class T>
     std::vector<T*> all() const {
+        const std::vector<Component*>& list = liveOfType(T::staticType());
         std::vector<T*> found;
-        for (Component* c : live_)
-            if (c && c->is<T>())
-                found.push_back(static_cast<T*>(c));
+        found.reserve(list.size());
+        for (Component* c : list)
+            found.push_back(static_cast<T*>(c));
         return found;
     }
 
@@ -195,6 +196,14 @@ private:
     // The live components that override fixedUpdate, update and lateUpdate, each in the order
     // of live_ (calling only these makes the same calls in the same order).
     std::vector<Component*> phases_[3];
+    // Live components of each type asked for by `all`, kept from the first ask on, each in the
+    // order of live_, so a frame's queries do not walk every live component.
+    struct TypedLive {
+        const TypeInfo* type;
+        std::vector<Component*> list;
+    };
+    const std::vector<Component*>& liveOfType(const TypeInfo& type) const;
+    mutable std::vector<TypedLive> typedLive_;
     std::vector<Component*> ordered_;  // live with a non-zero after-frame order, sorted
     std::vector<Component*> toStart_;
     std::vector<Component*> toWake_;
