@@ -64,6 +64,18 @@ void BM_LocalSave(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalSave)->Unit(benchmark::kMicrosecond);
 
+// What a frame pays for an after-frame save: the records are serialised and enciphered there,
+// the files written by the data manager's writer thread.
+void BM_AfterFrameSave(benchmark::State& state) {
+    Saves s;
+    for (auto _ : state) {
+        s.data->Call_Firebase_Save_Game();
+        s.data->lateUpdate();
+    }
+    s.data->fileWriter().waitAll();
+}
+BENCHMARK(BM_AfterFrameSave)->Unit(benchmark::kMicrosecond);
+
 void BM_LocalLoad(benchmark::State& state) {
     Saves s;
     for (auto _ : state)

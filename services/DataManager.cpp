@@ -1,5 +1,7 @@
 #include "services/DataManager.h"
 
+#include <algorithm>
+
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
 #include "platform/base/Log.h"
@@ -33,15 +35,23 @@ bool DataManager::OfflineRecord() {
     return FirebaseManager::IsOffline() || !backendKeepsGameRecord;
 }
 
-bool DataManager::saveRecord(const records::Json& json, const std::string& file) {
+std::optional<std::vector<uint8_t>> DataManager::fileBytes(const records::Json& json) {
     // Text that is not valid UTF-8 (a typed name, a damaged field) is written with
     // replacement characters rather than failing the save.
-    auto cipher = Rijndael::Encrypt(
-        json.dump(-1, ' ', false, records::Json::error_handler_t::replace), savefile::kKey);
-    if (!cipher)
+    return Rijndael::Encrypt(json.dump(-1, ' ', false, records::Json::error_handler_t::replace),
+                             savefile::kKey);
+}
+
+bool DataManager::saveRecord(const records::Json& json, const std::string& file) {
+    auto bytes = fileBytes(json);
+    if (!bytes)
         return false;
+    const std::string path = pathOf(file);
+    // What the after-frame saves still have to write of this file is older than these bytes.
+    writer_.takeOver(path);
+    ReportFinishedSaves();
     std::string error;
-    if (!platform::Files::writeAtomic(pathOf(file), *cipher, &error)) {
+    if (!platform::Files::writeAtomic(path, *bytes, &error)) {
         Log::error(error);
         return false;
     }
@@ -102,6 +112,9 @@ void DataManager::Local_Save() {
 }
 
 void DataManager::Local_Load() {
+    // The files are read (and a bad one moved aside) only once every save has reached them.
+    writer_.waitAll();
+    ReportFinishedSaves();
     switch (loadRecord(localData, fileName)) {
         case Loaded::Read:
             Log::info("LOCAL LOAD SUCCSESFUL");
@@ -155,15 +168,72 @@ void DataManager::onDestroy() {
     // program plays) is carried out before the program ends.
     if (instance.get() == this)
         SaveRequested();
+    writer_.waitAll();
+    ReportFinishedSaves();
 }
 
+// The record is read and enciphered here, at the frame's end; only the disk work (about 1-3 ms
+// of flushes per save) is left to the writer. Its outcome is logged at a later frame's end.
 void DataManager::SaveRequested() {
+    ReportFinishedSaves();
     if (saveGame) {
         ++gameSavesDone;
-        if (OfflineRecord())
-            Local_Save();
+        if (OfflineRecord() && !readOnly)
+            QueueLocalSave();
     }
     saveGame = saveSocial = saveDaily = false;
+}
+
+void DataManager::QueueLocalSave() {
+    auto settings = fileBytes(localData.toJson());
+    if (!settings) {
+        Log::error("LOCAL SAVE ERROR");
+        return;
+    }
+    PendingSave save;
+    save.tickets.push_back(writer_.write(pathOf(fileName), std::move(*settings)));
+    if (offlineFileHeld_) {
+        save.offlineError =
+            offlineFileName + " could not be read nor kept aside: it is not replaced";
+    } else if (auto record = fileBytes(firebaseGameData.toJson())) {
+        save.tickets.push_back(writer_.write(pathOf(offlineFileName), std::move(*record)));
+    } else {
+        save.offlineError = "";  // the cipher has said why
+    }
+    pendingSaves_.push_back(std::move(save));
+}
+
+void DataManager::ReportFinishedSaves() {
+    for (platform::FileWriter::Result& r : writer_.takeResults())
+        finished_[r.ticket] = std::move(r);
+    using Outcome = platform::FileWriter::Outcome;
+    while (!pendingSaves_.empty()) {
+        const PendingSave& save = pendingSaves_.front();
+        if (!std::all_of(save.tickets.begin(), save.tickets.end(),
+                         [&](uint64_t t) { return finished_.count(t) > 0; }))
+            return;
+        bool failed = false, replaced = false;
+        for (uint64_t t : save.tickets) {
+            const platform::FileWriter::Result& r = finished_[t];
+            if (r.outcome == Outcome::Failed) {
+                Log::error(r.error);
+                failed = true;
+            }
+            replaced = replaced || r.outcome == Outcome::Replaced;
+            finished_.erase(t);
+        }
+        if (save.offlineError) {
+            if (!save.offlineError->empty())
+                Log::error(*save.offlineError);
+            failed = true;
+        }
+        // A save some of whose bytes a newer save replaced is told by that newer save.
+        if (failed)
+            Log::error("LOCAL SAVE ERROR");
+        else if (!replaced)
+            Log::info("LOCAL SAVE SUCCSESFUL");
+        pendingSaves_.pop_front();
+    }
 }
 
 int DataManager::lateUpdateOrder() const {

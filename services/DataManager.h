@@ -1,7 +1,12 @@
 #pragma once
+#include <deque>
+#include <map>
+#include <optional>
+
 #include "core/AfterFrameOrder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/io/FileWriter.h"
 #include "services/DailyRewardData.h"
 #include "services/LocalData.h"
 #include "services/SocialData.h"
@@ -48,15 +53,19 @@ public:
     void Call_Firebase_Save_Game() { saveGame = true; }
     void Call_Firebase_Save_DailyReward() { saveDaily = true; }
     // The saves asked for during the frame, last of all after-frame steps. In offline mode the
-    // game record goes to the offline file; the backend writes arrive with the backend sync.
+    // game record goes to the offline file, written off the frame (see SaveRequested); the
+    // backend writes arrive with the backend sync.
     void lateUpdate() override;
     int lateUpdateOrder() const override;
+    // Carries out a save asked for in the last frame and waits until every save is on disk.
     void onDestroy() override;
 
     void awake() override;
     void load(const nlohmann::json& data) override;
 
-    // Writes the settings file and, in offline mode, the offline game record.
+    // Writes the settings file and, in offline mode, the offline game record, before it
+    // returns; a save of the same files still being written off the frame is finished or
+    // dropped first, so the files always end with the newest record.
     void Local_Save();
     // Reads them; on a first start takes the quality level from the device class.
     void Local_Load();
@@ -72,8 +81,23 @@ public:
     static const char* DeviceName(Device d);
     static void registerType();
 
+    // Writes the after-frame saves off the main thread (tests pause it to queue saves).
+    platform::FileWriter& fileWriter() { return writer_; }
+
 private:
+    // A save made by the after-frame step: its files' requests to the writer.
+    struct PendingSave {
+        std::vector<uint64_t> tickets;
+        // Why offline.dat was not asked for (empty when already logged); a failed save.
+        std::optional<std::string> offlineError;
+    };
     void SaveRequested();
+    // Hands the two files' bytes to the writer.
+    void QueueLocalSave();
+    // The bytes a record's file holds; nothing when they cannot be made (logged).
+    static std::optional<std::vector<uint8_t>> fileBytes(const records::Json& json);
+    // Logs the outcome of every background save whose files are all finished, oldest first.
+    void ReportFinishedSaves();
     enum class Loaded { Missing, Read, Unreadable };
     std::string pathOf(const std::string& file) const;
     bool saveRecord(const records::Json& json, const std::string& file);
@@ -83,6 +107,10 @@ private:
     bool keepAside(const std::string& file);
     // An unreadable offline file that could not be kept aside is never overwritten.
     bool offlineFileHeld_ = false;
+    std::deque<PendingSave> pendingSaves_;
+    std::map<uint64_t, platform::FileWriter::Result> finished_;  // by ticket, until reported
+    // Last member: destroyed first, so it finishes its writes while the rest still stands.
+    platform::FileWriter writer_;
 };
 
 }  // namespace tobrin

@@ -134,6 +134,25 @@ protected:
         return out;
     }
     fs::path offline() const { return folder / "offline.dat"; }
+    // The game record offline.dat holds now, read without a data manager.
+    int32_t coinsOnDisk() const {
+        UserData r;
+        EXPECT_TRUE(records::parse(r, Rijndael::Decrypt(readBytes(offline()), savefile::kKey)));
+        return r.totalCoins;
+    }
+    int timesLogged(const std::string& text) const {
+        const std::string& log = platform::Log::captured();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    // A game save asked for during a frame, as a run's end or an achievement asks for it.
+    void saveInAFrame(DataManager* dm, int32_t coins) {
+        dm->firebaseGameData.totalCoins = coins;
+        dm->Call_Firebase_Save_Game();
+        engine->frame();
+    }
 
     fs::path folder;
     std::unique_ptr<platform::Engine> engine;
@@ -465,6 +484,16 @@ TEST_F(LocalSaveTest, AnUnreadableOfflineFileThatCannotBeKeptAsideIsNeverReplace
     EXPECT_TRUE(logged("[error] LOCAL SAVE ERROR"));
     EXPECT_EQ(readBytes(folder / name), damaged);
     EXPECT_TRUE(fs::exists(settings())) << "the settings are still saved";
+    // Nor by an after-frame save.
+    platform::Log::clearCaptured();
+    dm->firebaseGameData.totalCoins = 4;
+    dm->Call_Firebase_Save_Game();
+    engine->frame();
+    dm->fileWriter().waitAll();
+    engine->frame();
+    EXPECT_TRUE(logged("[error] " + name + " could not be read nor kept aside"));
+    EXPECT_TRUE(logged("[error] LOCAL SAVE ERROR"));
+    EXPECT_EQ(readBytes(folder / name), damaged);
 }
 
 // A save file that is a link to a device, a pipe or a huge file once hung the start.
@@ -526,4 +555,76 @@ TEST_F(LocalSaveTest, ChosenControlsAreSavedAndReadAtTheNextStart) {
     DataManager* again = startDataManager();
     EXPECT_EQ(again->localData.controlsType, 1);
     EXPECT_EQ(again->localData.controlsSide, 1);
+}
+
+// Each after-frame save once wrote and flushed both files inside the frame (1-3 ms).
+TEST_F(LocalSaveTest, AfterFrameSavesAreWrittenOffTheFrameAndTheNewestRecordWins) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    dm->fileWriter().pause();
+    platform::Log::clearCaptured();
+    saveInAFrame(dm, 1);
+    saveInAFrame(dm, 2);
+    EXPECT_EQ(coinsOnDisk(), 0) << "the frames did not wait for the disk";
+    dm->fileWriter().waitAll();
+    EXPECT_EQ(coinsOnDisk(), 2);
+    EXPECT_EQ(timesLogged("LOCAL SAVE SUCCSESFUL"), 0) << "told on the main thread, at a frame end";
+    engine->frame();
+    EXPECT_EQ(timesLogged("LOCAL SAVE SUCCSESFUL"), 1) << "the first save's bytes were replaced";
+    EXPECT_EQ(dm->gameSavesDone, 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(LocalSaveTest, AFailedAfterFrameSaveIsToldAtTheNextFrameEndAndLeavesThePreviousFiles) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    dm->firebaseGameData.totalCoins = 5;
+    dm->Local_Save();
+    const std::string settingsBefore = readText(settings()), recordBefore = readText(offline());
+    platform::Log::clearCaptured();
+    {
+        FileSizeLimit full(8);
+        saveInAFrame(dm, 6);
+        dm->fileWriter().waitAll();
+    }
+    EXPECT_FALSE(logged("LOCAL SAVE"));
+    engine->frame();
+    EXPECT_EQ(timesLogged("[error] LOCAL SAVE ERROR"), 1);
+    EXPECT_TRUE(logged("[error] cannot write " + offline().string() + ".tmp-"));
+    EXPECT_FALSE(logged("LOCAL SAVE SUCCSESFUL"));
+    EXPECT_EQ(readText(settings()), settingsBefore);
+    EXPECT_EQ(readText(offline()), recordBefore);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "no temporary file is left";
+}
+
+// The end of a run in the program's last frame, and the saves still on their way to the disk.
+TEST_F(LocalSaveTest, EverySaveAskedForIsOnDiskWhenTheDataManagerEnds) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    dm->fileWriter().pause();
+    saveInAFrame(dm, 7);
+    dm->firebaseGameData.totalCoins = 8;
+    dm->Call_Firebase_Save_Game();  // after the frame's saves
+    platform::Log::clearCaptured();
+    EXPECT_EQ(startDataManager()->firebaseGameData.totalCoins, 8);
+    EXPECT_TRUE(logged("LOCAL SAVE SUCCSESFUL"));
+}
+
+// A settings change saves at once; an after-frame save still waiting must not overwrite it.
+TEST_F(LocalSaveTest, ADirectSaveAfterAPendingOneLeavesTheNewerRecord) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    dm->fileWriter().pause();
+    saveInAFrame(dm, 1);
+    dm->firebaseGameData.totalCoins = 2;
+    dm->localData.musicOn = false;
+    dm->Local_Save();
+    EXPECT_EQ(coinsOnDisk(), 2);
+    dm->fileWriter().waitAll();
+    engine->frame();
+    EXPECT_EQ(coinsOnDisk(), 2);
+    DataManager* again = startDataManager();
+    EXPECT_EQ(again->firebaseGameData.totalCoins, 2);
+    EXPECT_FALSE(again->localData.musicOn);
 }

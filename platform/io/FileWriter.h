@@ -1,0 +1,68 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// Replaces whole files on a thread of its own, so that the caller never waits for the disk.
+// Each file is written as Files::writeAtomic writes it. Only the newest bytes asked for a file
+// matter: a request replaces an earlier one for the same file that has not started. Outcomes are
+// kept for the caller's thread to collect; the writer itself logs nothing.
+class FileWriter {
+public:
+    enum class Outcome { Written, Failed, Replaced };
+    struct Result {
+        uint64_t ticket = 0;  // as write() returned it
+        std::string path;
+        Outcome outcome = Outcome::Written;
+        std::string error;  // why it failed
+    };
+
+    FileWriter() = default;
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    // Writes everything asked for before it returns.
+    ~FileWriter();
+
+    // Asks for `path` to hold `bytes`; returns the request's ticket (never 0).
+    uint64_t write(const std::string& path, std::vector<uint8_t> bytes);
+    // For a caller about to write `path` itself with newer bytes: drops the request for it
+    // that has not started (its outcome is Replaced) and waits for one being written.
+    void takeOver(const std::string& path);
+    // Waits until every request is written; ends a pause.
+    void waitAll();
+    // The outcomes of the requests finished since the last call, in the order they finished.
+    std::vector<Result> takeResults();
+    // Starts no request until resume() or waitAll(); one being written finishes. Lets a test
+    // queue several requests before any is written.
+    void pause();
+    void resume();
+
+private:
+    struct Request {
+        uint64_t ticket;
+        std::string path;
+        std::vector<uint8_t> bytes;
+    };
+    void run();
+    bool busyLocked() const { return !queue_.empty() || !writing_.empty(); }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the worker: a request, a resume or the end
+    std::condition_variable done_;  // the waiters: a request finished
+    std::deque<Request> queue_;
+    std::string writing_;  // the file being written, empty when none
+    std::vector<Result> results_;
+    uint64_t lastTicket_ = 0;
+    bool paused_ = false;
+    bool stopping_ = false;
+    // Started by the first request, so that a writer never used costs no thread.
+    std::thread worker_;
+};
+
+}  // namespace platform
