@@ -15,6 +15,7 @@
 #include "platform/ui/UiText.h"
 #include "platform/window/SdlWindow.h"
 #include "services/DataManager.h"
+#include "tests/support/PictureRun.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 
@@ -586,35 +587,15 @@ TEST(StorePictures, TheSimpleShopDuringARun) {
     if (!folder)
         GTEST_SKIP() << "set TOBRIN_STORE_SHOTS to write the pictures";
     using namespace platform;
-    auto window = SdlWindow::open("Tobrin store", 1280, 720);
-    if (!window)
+    auto game = PictureRun::open("Tobrin store", 1280, 720);
+    if (!game)
         GTEST_SKIP() << "no window";
-    Log::setQuiet(true);
-    const auto data =
-        std::filesystem::temp_directory_path() / ("tobrin-store-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(data);
-    Paths::setDataFolder(data.string());
-    Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-    auto engine = std::make_unique<Engine>();
-    Input input(std::make_unique<InputScript>());
-    UiSystem ui;
-    BundleStore bundles(Paths::bundleFolder());
-    engine->addSystem(&input);
-    engine->addSystem(&ui);
-    engine->addSystem(&bundles);
-    engine->addSystem(window.get());
-    auto boot = std::make_unique<GameBoot>(*engine, bundles);
+    Engine* engine = game->engine.get();
     auto shoot = [&](const std::string& name) {
-        window->requestScreenshot(std::string(folder) + "/" + name + ".png");
-        engine->frame();
-        EXPECT_TRUE(window->screenshotWritten()) << name;
+        EXPECT_TRUE(game->shoot(std::string(folder) + "/" + name + ".png")) << name;
     };
-    GameManager* gm = nullptr;
-    for (int i = 0; i < 1200 && !(gm && gm->inGame); ++i) {
-        engine->frame();
-        gm = GameManager::instance.get();
-    }
-    ASSERT_TRUE(gm && gm->inGame);
+    GameManager* gm = game->startRun();
+    ASSERT_TRUE(gm);
     engine->run(200);
     const DataManager::Device before = DataManager::GetDevice();
     DataManager::SetDevice(DataManager::Device::Android);
@@ -636,12 +617,6 @@ TEST(StorePictures, TheSimpleShopDuringARun) {
     engine->run(120);
     shoot("simple-shop-bought");
     DataManager::SetDevice(before);
-    boot.reset();
-    for (EngineSystem* s :
-         std::initializer_list<EngineSystem*>{&input, &ui, &bundles, window.get()})
-        engine->removeSystem(s);
-    engine.reset();
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

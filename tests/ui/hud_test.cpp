@@ -23,6 +23,7 @@
 #include "platform/window/SdlWindow.h"
 #include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"
+#include "tests/support/PictureRun.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/HudBurst.h"
@@ -444,36 +445,16 @@ TEST(HudPictures, WritesTheRunScreensOverARun) {
     if (!folder)
         GTEST_SKIP() << "set TOBRIN_HUD_SHOTS to write the pictures";
     for (int width : {1280, 960}) {
-        auto window = SdlWindow::open("Tobrin HUD", width, 720);
-        if (!window)
+        auto game = PictureRun::open("Tobrin HUD", width, 720);
+        if (!game)
             GTEST_SKIP() << "no window";
-        Log::setQuiet(true);
-        const auto data =
-            std::filesystem::temp_directory_path() / ("tobrin-hud-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data);
-        Paths::setDataFolder(data.string());
-        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-        auto engine = std::make_unique<Engine>();
-        Input input(std::make_unique<InputScript>());
-        UiSystem ui;
-        BundleStore bundles(Paths::bundleFolder());
-        engine->addSystem(&input);
-        engine->addSystem(&ui);
-        engine->addSystem(&bundles);
-        engine->addSystem(window.get());
-        auto boot = std::make_unique<GameBoot>(*engine, bundles);
+        Engine* engine = game->engine.get();
         const std::string suffix = width == 1280 ? "" : "-4x3";
         auto shoot = [&](const std::string& name) {
-            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
-            engine->frame();
-            EXPECT_TRUE(window->screenshotWritten()) << name;
+            EXPECT_TRUE(game->shoot(std::string(folder) + "/" + name + suffix + ".png")) << name;
         };
-        GameManager* gm = nullptr;
-        for (int i = 0; i < 1200 && !(gm && gm->inGame); ++i) {
-            engine->frame();
-            gm = GameManager::instance.get();
-        }
-        ASSERT_TRUE(gm && gm->inGame);
+        GameManager* gm = game->startRun();
+        ASSERT_TRUE(gm);
         engine->run(240);
         gm->TakeCoin(12);
         gm->Call_Zone("zone_park");
@@ -485,12 +466,6 @@ TEST(HudPictures, WritesTheRunScreensOverARun) {
         gm->EndGame();
         engine->run(40);
         shoot("run-game-over");
-        boot.reset();
-        for (EngineSystem* s :
-             std::initializer_list<EngineSystem*>{&input, &ui, &bundles, window.get()})
-            engine->removeSystem(s);
-        engine.reset();
-        std::filesystem::remove_all(data);
     }
 }
 
