@@ -441,6 +441,10 @@ bool BlockManager::StepAhead() {
             return false;
         }
         ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
+        // A block may place special zombies too: their templates are read the same way.
+        if (const HordeInfo* horde = HordeInfo::instance.get())
+            for (const HordeInfo::Special& special : horde->specialZombies)
+                ahead_.patterns.push_back(special.templateName);
         NotePatterns(ahead_.root.get());
     }
     // A few objects a frame: each node's children follow it, in order, under its object.
@@ -475,10 +479,10 @@ void BlockManager::NotePatterns(GameObject* object) {
             ahead_.patterns.push_back(info.coin);
 }
 
-// The block's coin spawn points read their patterns from the bundle in the frame after the
-// placement; reading them here first (the bundle keeps them) leaves that frame only the
-// lookups. Nothing the run sees changes: no draw, no object, and the bundle hands out the same
-// asset either way.
+// The block's coin spawn points (and special zombies) read their templates from the bundle in
+// the frame after the placement; reading them here first (the bundle keeps them) leaves that frame
+// only the lookups. Nothing the run sees changes: no draw, no object, and the bundle hands out the
+// same asset either way.
 void BlockManager::LoadOnePattern() {
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
     if (!abm)
