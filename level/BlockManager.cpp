@@ -10,6 +10,7 @@
 #include "level/Block.h"
 #include "level/BlockHistoryContent.h"
 #include "level/BlockSlice.h"
+#include "level/CoinSpawn.h"
 #include "level/Mine.h"
 #include "level/RandomizeActiveObj.h"
 #include "level/RandomizeLightAnimIndex.h"
@@ -420,6 +421,7 @@ void BlockManager::BuildAhead() {
         ahead_.data = slot;
     }
     StepAhead();
+    LoadOnePattern();
 }
 
 bool BlockManager::StepAhead() {
@@ -439,6 +441,11 @@ bool BlockManager::StepAhead() {
             return false;
         }
         ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
+        // A block may place special zombies too: their templates are read the same way.
+        if (const HordeInfo* horde = HordeInfo::instance.get())
+            for (const HordeInfo::Special& special : horde->specialZombies)
+                ahead_.patterns.push_back(special.templateName);
+        NotePatterns(ahead_.root.get());
     }
     // A few objects a frame: each node's children follow it, in order, under its object.
     for (int made = 0; made < kAheadObjectsPerFrame && !ahead_.pending.empty();) {
@@ -460,9 +467,37 @@ bool BlockManager::StepAhead() {
                 return false;
             }
             ahead_.pending.emplace_back(&child, g);
+            NotePatterns(g);
         }
     }
     return !ahead_.pending.empty();
+}
+
+void BlockManager::NotePatterns(GameObject* object) {
+    if (CoinSpawn* spawn = object->getComponent<CoinSpawn>())
+        for (const CoinInfo& info : spawn->prefabs)
+            ahead_.patterns.push_back(info.coin);
+}
+
+// The block's coin spawn points (and special zombies) read their templates from the bundle in
+// the frame after the placement; reading them here first (the bundle keeps them) leaves that frame
+// only the lookups. Nothing the run sees changes: no draw, no object, and the bundle hands out the
+// same asset either way.
+void BlockManager::LoadOnePattern() {
+    AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+    if (!abm)
+        return;
+    while (!ahead_.patterns.empty()) {
+        const std::string name = std::move(ahead_.patterns.front());
+        ahead_.patterns.pop_front();
+        platform::Bundle* scene = abm->GetBundle("scene");
+        if (!scene)
+            return;
+        const size_t kept = scene->loadedAssetCount();
+        scene->load<TemplateAsset>(name);
+        if (scene->loadedAssetCount() != kept)
+            return;  // one parse a frame
+    }
 }
 
 void BlockManager::DropAhead() {

@@ -141,7 +141,11 @@ private:
         // Made objects whose children are still to be made, in the order they were made.
         std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
         bool broken = false;  // a node did not build: not built ahead
+        // Coin patterns its spawn points may place, to be read from the bundle one a frame.
+        std::deque<std::string> patterns;
     };
+    void NotePatterns(platform::GameObject* object);
+    void LoadOnePattern();
     // Objects made ahead in one frame, at least (a node's children are made together).
     static constexpr int kAheadObjectsPerFrame = 16;
     bool StepAhead();  // builds one more part; false when the block is complete

@@ -114,6 +114,10 @@ private:
     unsigned phases_ = 0;
     bool phasesKnown_ = false;
     int phaseIndex_[3] = {-1, -1, -1};  // in the engine's fixed, frame and after-frame lists
+    // In the engine's waiting lists: lets adding and forgetting skip a walk over them.
+    bool wakeQueued_ = false;
+    bool startQueued_ = false;
+    bool inOrdered_ = false;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::vector<std::pair<std::string, RoutineHandle>> invokes_;
 };

@@ -144,6 +144,9 @@ Engine::CreationBatch::~CreationBatch() {
     std::vector<Component*> pending;
     pending.swap(engine_.toWake_);
     for (Component* c : pending)
+        if (c)
+            c->wakeQueued_ = false;
+    for (Component* c : pending)
         engine_.wake(c);
 }
 
@@ -154,8 +157,10 @@ size_t Engine::liveComponentCount() const {
 
 void Engine::componentAdded(Component* c) {
     if (batchDepth_ > 0) {
-        if (std::find(toWake_.begin(), toWake_.end(), c) == toWake_.end())
+        if (!c->wakeQueued_) {
+            c->wakeQueued_ = true;
             toWake_.push_back(c);
+        }
         return;
     }
     wake(c);
@@ -196,13 +201,16 @@ void Engine::makeLive(Component* c) {
         }
     if (c->lateUpdateOrder() != 0) {
         ordered_.push_back(c);
+        c->inOrdered_ = true;
         orderedDirty_ = true;
     }
     for (TypedLive& t : typedLive_)
         if (c->type().isA(*t.type))
             t.list.push_back(c);
-    if (!c->started_)
+    if (!c->started_) {
         toStart_.push_back(c);
+        c->startQueued_ = true;
+    }
     c->onEnable();
 }
 
@@ -243,11 +251,21 @@ void Engine::forget(Component* c) {
     }
     if (wasLive)
         for (TypedLive& t : typedLive_)
-            if (auto it = std::find(t.list.begin(), t.list.end(), c); it != t.list.end())
-                t.list.erase(it);
-    std::replace(ordered_.begin(), ordered_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(toStart_.begin(), toStart_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(toWake_.begin(), toWake_.end(), c, static_cast<Component*>(nullptr));
+            if (c->type().isA(*t.type))  // only those are in the list
+                if (auto it = std::find(t.list.begin(), t.list.end(), c); it != t.list.end())
+                    t.list.erase(it);
+    if (c->inOrdered_) {
+        std::replace(ordered_.begin(), ordered_.end(), c, static_cast<Component*>(nullptr));
+        c->inOrdered_ = false;
+    }
+    if (c->startQueued_) {
+        std::replace(toStart_.begin(), toStart_.end(), c, static_cast<Component*>(nullptr));
+        c->startQueued_ = false;
+    }
+    if (c->wakeQueued_) {
+        std::replace(toWake_.begin(), toWake_.end(), c, static_cast<Component*>(nullptr));
+        c->wakeQueued_ = false;
+    }
 }
 
 void Engine::compact(std::vector<Component*>& list) {
@@ -269,6 +287,9 @@ void Engine::runStarts() {
     while (!toStart_.empty()) {
         std::vector<Component*> batch;
         batch.swap(toStart_);
+        for (Component* c : batch)
+            if (c)
+                c->startQueued_ = false;
         for (Component* c : batch) {
             if (!c || c->started_ || !c->live_)
                 continue;

@@ -2,6 +2,8 @@
 
 #include "platform/core/Template.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -104,15 +106,16 @@ std::vector<std::string> FieldsRecord::unread() const {
     if (!data_.is_object())
         return keys;
     for (auto it = data_.begin(); it != data_.end(); ++it)
-        if (it.key() != "type" && !read_.count(it.key()))
+        if (it.key() != "type" && std::find(read_.begin(), read_.end(), it.key()) == read_.end())
             keys.push_back(it.key());
     return keys;
 }
 
 void FieldsRecord::noteRead(const nlohmann::json& data, const char* key) {
     FieldsRecord* r = currentRecord();
-    if (r && &r->data_ == &data)
-        r->read_.insert(key);
+    if (r && &r->data_ == &data &&
+        std::find(r->read_.begin(), r->read_.end(), std::string_view(key)) == r->read_.end())
+        r->read_.emplace_back(key);
 }
 
 void FieldsRecord::noteUse(const nlohmann::json& data) {

@@ -88,7 +88,8 @@ private:
     const nlohmann::json& data_;
     FieldsRecord* previous_ = nullptr;
     bool used_ = false;
-    std::set<std::string> read_;
+    // A component reads a handful of keys: a short list beats a tree of them.
+    std::vector<std::string> read_;
 };
 
 }  // namespace platform

@@ -69,12 +69,18 @@ GameObject* buildNode(const nlohmann::json& t, GameObject* parent,
         go->setTag(t["tag"].get<std::string>());
     if (t.contains("layer"))
         go->setLayer(t["layer"].get<int>());
+    // Read in place: a copy of each array would cost every object made a few allocations.
+    static const nlohmann::json kNone;
+    auto field = [&t](const char* key) -> const nlohmann::json& {
+        const auto it = t.find(key);
+        return it == t.end() ? kNone : *it;
+    };
     Transform& tr = go->transform();
-    tr.setLocalPosition(Templates::readVec3(t.value("position", nlohmann::json()), {}));
-    tr.setLocalEulerAngles(Templates::readVec3(t.value("rotation", nlohmann::json()), {}));
-    tr.setLocalScale(Templates::readVec3(t.value("scale", nlohmann::json()), Vec3::one()));
-    if (t.contains("components")) {
-        for (const auto& cd : t["components"]) {
+    tr.setLocalPosition(Templates::readVec3(field("position"), {}));
+    tr.setLocalEulerAngles(Templates::readVec3(field("rotation"), {}));
+    tr.setLocalScale(Templates::readVec3(field("scale"), Vec3::one()));
+    if (const auto components = t.find("components"); components != t.end()) {
+        for (const auto& cd : *components) {
             const std::string type = cd.value("type", std::string());
             std::unique_ptr<Component> c = ComponentRegistry::create(type);
             if (!c) {

@@ -67,6 +67,28 @@ TEST_F(EngineTest, AfterFrameStepsRunInRegisteredOrder) {
                                               "saves.late"}));
 }
 
+TEST_F(EngineTest, AnOrderedComponentSwitchedOffAndOnStepsOnceAFrame) {
+    GameObject* go = GameObject::create("Camera");
+    auto* camera = go->addComponent<Journal>(&log, "camera", 100);
+    engine->frame();
+    // By the component and by its object, several times between two frames.
+    for (int i = 0; i < 3; ++i) {
+        camera->setEnabled(false);
+        camera->setEnabled(true);
+        go->setActive(false);
+        go->setActive(true);
+    }
+    log.clear();
+    engine->frame();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "camera.late"), 1);
+    GameObject::destroy(go);
+    engine->frame();
+    log.clear();
+    GameObject::create("Plain")->addComponent<Journal>(&log, "plain", 100);
+    engine->frame();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "plain.late"), 1);
+}
+
 TEST_F(EngineTest, ObjectsCreatedDuringAFrameStartOnTheNextFrame) {
     struct Spawner : Component {
         PLATFORM_COMPONENT(Spawner, Component)
