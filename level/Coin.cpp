@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "audio/SoundManager.h"
 #include "core/GameManager.h"
@@ -97,9 +99,16 @@ Routine Coin::PickupGuard() {
 }
 
 void Coin::update() {
+    // The world position is built once a frame: turning the look (a child) does not move it.
+    std::optional<Vec3> here;
+    auto position = [&] {
+        if (!here)
+            here = transform().position();
+        return *here;
+    };
     if (spinSpeed > 0 && !picked)
         if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
-            const float turn = Time::time() * spinSpeed + transform().position().x * 0.1f;
+            const float turn = Time::time() * spinSpeed + position().x * 0.1f;
             const Vec3 s = look->transform().localScale();
             const float w = std::max(kMinSpinWidth, std::abs(std::cos(turn * 360 * kDegToRad)));
             look->transform().setLocalScale({w, s.y, s.z});
@@ -107,12 +116,13 @@ void Coin::update() {
     PlayerController* p = runner();
     if (!canPickup || !p || picked)
         return;
-    const Vec3 at = transform().position();
+    const Vec3 at = position();
     const Vec3 target = p->transform().position();
     const Vec3 to = target - at;
     const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    static const std::string kMagnet = "Magnet";  // built once, not at every coin's every frame
     if (!magnetActive && distance <= playerRange)
-        if (PowerUpManager* m = PowerUpManager::instance.get(); m && m->IsPowerUpActive("Magnet"))
+        if (PowerUpManager* m = PowerUpManager::instance.get(); m && m->IsPowerUpActive(kMagnet))
             magnetActive = true;
     if (!magnetActive || distance <= 0)
         return;
