@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string>
 
 #include "audio/SoundManager.h"
 #include "core/GameManager.h"
@@ -120,9 +119,8 @@ void Coin::update() {
     const Vec3 target = p->transform().position();
     const Vec3 to = target - at;
     const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-    static const std::string kMagnet = "Magnet";  // built once, not at every coin's every frame
     if (!magnetActive && distance <= playerRange)
-        if (PowerUpManager* m = PowerUpManager::instance.get(); m && m->IsPowerUpActive(kMagnet))
+        if (PowerUpManager* m = PowerUpManager::instance.get(); m && m->IsPowerUpActive("Magnet"))
             magnetActive = true;
     if (!magnetActive || distance <= 0)
         return;
