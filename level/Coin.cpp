@@ -105,15 +105,19 @@ void Coin::update() {
             here = transform().position();
         return *here;
     };
-    if (spinSpeed > 0 && !picked)
+    if (picked)
+        return;  // a taken coin neither turns nor flies
+    if (spinSpeed > 0)
         if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
             const float turn = Time::time() * spinSpeed + position().x * 0.1f;
             const Vec3 s = look->transform().localScale();
             const float w = std::max(kMinSpinWidth, std::abs(std::cos(turn * 360 * kDegToRad)));
             look->transform().setLocalScale({w, s.y, s.z});
         }
+    if (!canPickup)
+        return;
     PlayerController* p = runner();
-    if (!canPickup || !p || picked)
+    if (!p)
         return;
     const Vec3 at = position();
     const Vec3 target = p->transform().position();
