@@ -166,7 +166,10 @@ void CameraGroupTrack::Movement() {
             HordeZombie::DetectAll(info->zombiesInHorde);
         const Vec3 hp = h->transform().position();
         bool touchingAhead = false;
-        std::vector<Collider2D*> hits;
+        // The list's storage is kept from frame to frame (taken out, so a call made from the
+        // loop below that comes back here finds an empty one).
+        std::vector<Collider2D*> hits = std::move(hitsScratch_);
+        hits.clear();
         Physics2D::overlapBoxAll({hp.x + obstacleDetectOffset.x, hp.y + obstacleDetectOffset.y},
                                  obstacleDetect, 0, obstacleLayer, hits);
         for (Collider2D* c : hits) {
@@ -191,6 +194,7 @@ void CameraGroupTrack::Movement() {
         if (touchingAhead && !touchingLogged_)
             Log::info("TOUCHING COL BUT NOT BEHIND BACK POINT");
         touchingLogged_ = touchingAhead;
+        hitsScratch_ = std::move(hits);
     } else if (backX - h->transform().position().x < hordeInRangeMargin) {
         hordeInRange = true;
         touchingLogged_ = false;

@@ -10,6 +10,10 @@
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 
+namespace platform {
+class Collider2D;
+}
+
 namespace tobrin {
 
 // The moving frame of the run: carries the camera and the dead zone, follows the runner up
@@ -79,7 +83,8 @@ public:
 
 private:
     bool touchingLogged_ = false;  // the runner's harmless contact with the reach was written
-    nlohmann::json pending_;       // references by path, resolved once the whole scene exists
+    std::vector<platform::Collider2D*> hitsScratch_;  // the reach's overlaps, storage kept
+    nlohmann::json pending_;  // references by path, resolved once the whole scene exists
     void resolveReferences();
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "audio/SoundManager.h"
 #include "core/GameManager.h"
@@ -97,17 +98,28 @@ Routine Coin::PickupGuard() {
 }
 
 void Coin::update() {
-    if (spinSpeed > 0 && !picked)
+    // The world position is built once a frame: turning the look (a child) does not move it.
+    std::optional<Vec3> here;
+    auto position = [&] {
+        if (!here)
+            here = transform().position();
+        return *here;
+    };
+    if (picked)
+        return;  // a taken coin neither turns nor flies
+    if (spinSpeed > 0)
         if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
-            const float turn = Time::time() * spinSpeed + transform().position().x * 0.1f;
+            const float turn = Time::time() * spinSpeed + position().x * 0.1f;
             const Vec3 s = look->transform().localScale();
             const float w = std::max(kMinSpinWidth, std::abs(std::cos(turn * 360 * kDegToRad)));
             look->transform().setLocalScale({w, s.y, s.z});
         }
-    PlayerController* p = runner();
-    if (!canPickup || !p || picked)
+    if (!canPickup)
         return;
-    const Vec3 at = transform().position();
+    PlayerController* p = runner();
+    if (!p)
+        return;
+    const Vec3 at = position();
     const Vec3 target = p->transform().position();
     const Vec3 to = target - at;
     const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);

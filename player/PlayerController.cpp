@@ -679,12 +679,12 @@ void PlayerController::AnimatorResetTrigger(const std::string& name) {
         if (a && a->hasParameter(name))
             a->resetTrigger(name);
 }
-void PlayerController::AnimatorSetBool(const std::string& name, bool value) {
+void PlayerController::AnimatorSetBool(std::string_view name, bool value) {
     for (auto& a : activeTransformation.anim)
         if (a && a->hasParameter(name))
             a->setBool(name, value);
 }
-void PlayerController::AnimatorSetFloat(const std::string& name, float value) {
+void PlayerController::AnimatorSetFloat(std::string_view name, float value) {
     for (auto& a : activeTransformation.anim)
         if (a && a->hasParameter(name))
             a->setFloat(name, value);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -137,8 +138,9 @@ public:
     // Every animation call goes to all controllers of the active form.
     void AnimatorSetTrigger(const std::string& name);
     void AnimatorResetTrigger(const std::string& name);
-    void AnimatorSetBool(const std::string& name, bool value);
-    void AnimatorSetFloat(const std::string& name, float value);
+    // Views, so the names written at the frame's calls are not made into strings each time.
+    void AnimatorSetBool(std::string_view name, bool value);
+    void AnimatorSetFloat(std::string_view name, float value);
     void AnimatorPlay(const std::string& state);
     // The first controller of the active form (state queries), or nullptr.
     platform::Animator* firstAnimator() const;

@@ -243,9 +243,9 @@ ActivePowerUp PowerUpManager::GetActivePowerUp(const std::string& powerUp) const
     return {};
 }
 
-bool PowerUpManager::IsPowerUpActive(const std::string& powerUp) const {
+bool PowerUpManager::IsPowerUpActive(std::string_view powerUp) const {
     return std::any_of(activePowerUps.begin(), activePowerUps.end(),
-                       [&powerUp](const ActivePowerUp& a) { return a.powerUp.name == powerUp; });
+                       [powerUp](const ActivePowerUp& a) { return a.powerUp.name == powerUp; });
 }
 
 bool PowerUpManager::IsDestroyerActive() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +53,8 @@ public:
     void ActivatePowerUp(const std::string& powerUpToActivate);
     // A copy of the running entry of that name, or one with an empty name.
     ActivePowerUp GetActivePowerUp(const std::string& powerUp) const;
-    bool IsPowerUpActive(const std::string& powerUp) const;
+    // A view, so a name written in the code is not made into a string at each of the frame's asks.
+    bool IsPowerUpActive(std::string_view powerUp) const;
     // "T Rex", "Dancing Coffin" or "Hoverboard" is running: the runner breaks what he meets.
     bool IsDestroyerActive() const;
     // "Hoverboard" is running: the run goes faster.

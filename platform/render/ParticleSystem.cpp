@@ -80,6 +80,10 @@ void ParticleSystem::spawn() {
 void ParticleSystem::simulate(float seconds) {
     if (seconds <= 0)
         return;
+    if (!emitting_ && particles_.empty()) {
+        playing_ = false;  // an idle effect (most of them, most frames) has nothing to step
+        return;
+    }
     // Age and move the living.
     const float fall = gravityModifier * kGravity * seconds;
     for (Particle& p : particles_) {
