@@ -266,8 +266,9 @@ TEST_F(AchievementsTest, CoffinKillsOfAnOlderRecordFillTheCoffinAchievements) {
     EXPECT_EQ(progress("Coffin Surfing"), std::min(12, goal("Coffin Surfing")));
     EXPECT_EQ(progress("Disco Coffin"), std::min(12, goal("Disco Coffin")));
     EXPECT_EQ(progress("Coffin Joe"), 3);
-    if (goal("Coffin Surfing") <= 12)
+    if (goal("Coffin Surfing") <= 12) {
         EXPECT_EQ(am().achievementAnimationList, std::deque<int>{35});
+    }
 }
 
 TEST_F(AchievementsTest, TheMainMenuMarkerShowsWhileAnAchievementWaitsToBeClaimed) {
