@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Random.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +24,7 @@ const std::string kTobrin = std::string(TOBRIN_BIN_DIR) + "/tobrin";
 class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tobrin-save-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tobrin::freshTestFolder("tobrin-save-e2e");
         data = dir / "data";
     }
     void TearDown() override { fs::remove_all(dir); }

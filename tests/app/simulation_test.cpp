@@ -11,6 +11,7 @@
 #include "app/Simulation.h"
 #include "boot/InputRecording.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/TestFolder.h"
 
 using namespace tobrin;
 namespace fs = std::filesystem;
@@ -21,12 +22,7 @@ const std::string kTobrin = std::string(TOBRIN_BIN_DIR) + "/tobrin";
 
 class SimulationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tobrin-sim-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = tobrin::freshTestFolder("tobrin-sim"); }
     void TearDown() override { fs::remove_all(dir); }
     // Runs the program; returns its exit code and fills `err` with what it wrote to stderr.
     int tobrin(const std::string& args, std::string* err = nullptr) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/io/FileWriter.h"
+#include "tests/support/TestFolder.h"
 
 using platform::FileWriter;
 namespace fs = std::filesystem;
@@ -16,13 +17,7 @@ namespace {
 
 class FileWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tobrin-writer-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = tobrin::freshTestFolder("tobrin-writer"); }
     void TearDown() override { fs::remove_all(folder); }
     std::string path(const std::string& name) const { return (folder / name).string(); }
     static std::vector<uint8_t> bytes(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/io/Files.h"
+#include "tests/support/TestFolder.h"
 
 using platform::Files;
 using platform::FolderLock;
@@ -19,13 +20,7 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tobrin-files-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = tobrin::freshTestFolder("tobrin-files"); }
     void TearDown() override { fs::remove_all(folder); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;

@@ -25,6 +25,7 @@
 #include "services/FirebaseManager.h"
 #include "services/Rijndael.h"
 #include "services/SaveFileSettings.h"
+#include "tests/support/TestFolder.h"
 
 using namespace tobrin;
 using platform::GameObject;
@@ -85,11 +86,7 @@ protected:
         platform::Log::setQuiet(true);
         platform::Log::setCapture(true);
         platform::Log::clearCaptured();
-        folder = fs::temp_directory_path() /
-                 ("tobrin-save-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = tobrin::freshTestFolder("tobrin-save");
         platform::Paths::setDataFolder(folder.string());
         engine = std::make_unique<platform::Engine>();
         engine->scenes().createScene("Persistent");
