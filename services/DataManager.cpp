@@ -236,6 +236,21 @@ void DataManager::ReportFinishedSaves() {
     }
 }
 
+platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* loadInto) {
+    (void)id;
+    if (loadInto && RepairGameRecord(*loadInto))
+        saveGame = true;
+    co_return;
+}
+
+platform::Routine DataManager::Call_Firebase_Load_Social() {
+    co_return;
+}
+
+platform::Routine DataManager::Call_Firebase_Load_DailyReward() {
+    co_return;
+}
+
 int DataManager::lateUpdateOrder() const {
     return AfterFrameOrder::kSaves;
 }

@@ -6,6 +6,7 @@
 #include "core/AfterFrameOrder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "platform/io/FileWriter.h"
 #include "services/DailyRewardData.h"
 #include "services/LocalData.h"
@@ -50,8 +51,22 @@ public:
     // Largest save file read: a record is a few kilobytes.
     static constexpr size_t kMaxFileBytes = 1u << 20;
 
+    // Game clock of the last game-record save; set when a record load completes or a game
+    // save is issued, cleared when a load starts.
+    float saveGameTime = 0;
+    bool gottenData = false;
+    bool isVip = false;  // account flags from the server lists
+    bool isCheater = false;
+
     void Call_Firebase_Save_Game() { saveGame = true; }
     void Call_Firebase_Save_DailyReward() { saveDaily = true; }
+    void Call_Firebase_Save_Social() { saveSocial = true; }
+
+    // Routines the caller starts and waits for. The game record of account `id` into
+    // `loadInto`, repaired; the signed-in account's social and daily reward records.
+    platform::Routine Firebase_Load_Game(std::string id, UserData* loadInto);
+    platform::Routine Call_Firebase_Load_Social();
+    platform::Routine Call_Firebase_Load_DailyReward();
     // The saves asked for during the frame, last of all after-frame steps. In offline mode the
     // game record goes to the offline file, written off the frame (see SaveRequested); the
     // backend writes arrive with the backend sync.
