@@ -392,8 +392,10 @@ int GameApp::main(int argc, char** argv) {
             recorded = InputRecording();
             recorded.seed = gm ? gm->gameSeed : seed;
             recorded.weekly = gm && gm->weeklyRun;
+            recorded.allowance = watch->allowance();
             if (runNumber > 1)
-                session.session.push_back({restartFrame, playFrame, recorded.seed, {}});
+                session.session.push_back(
+                    {restartFrame, playFrame, recorded.seed, {}, recorded.allowance});
             if (InputFrame_Manager* rec = InputFrame_Manager::instance.get();
                 rec && !opt.record.empty())
                 rec->StartRecording();

@@ -9,7 +9,6 @@
 #include "core/GameManager.h"
 #include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
-#include "economy/DailyRewardManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
@@ -72,7 +71,6 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
     keepAchievements(engine, bundles);
-    keep<DailyRewardManager>(engine, "DailyRewardManager");
     // The settings are saved when the starting language is applied, on every start; until the
     // localisation arrives this is that moment, so a first start leaves its settings file.
     if (DataManager* data = DataManager::instance.get())

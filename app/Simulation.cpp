@@ -14,6 +14,7 @@
 #include "core/CameraGroupTrack.h"
 #include "core/GameManager.h"
 #include "economy/AchievementsManager.h"
+#include "economy/DailyRewardManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "level/BlockManager.h"
 #include "platform/base/JsonRead.h"
@@ -180,6 +181,13 @@ bool RunWatch::afterFrame(uint64_t framesRun) {
         runStart_ = framesRun;
         if (const AchievementsManager* a = AchievementsManager::instance.get())
             achievementsAtStart_ = a->incrementsAsked;
+        // From here the run reads the gem allowance as it stood now, whatever the clock and
+        // the daily record say later: it is kept in the run's recording.
+        if (DailyRewardManager* daily = DailyRewardManager::instance.get()) {
+            const DailyRewardManager::RunAllowance a = daily->BeginRunAllowance();
+            allowance_ =
+                InputRecording::GemAllowance{a.serverTime, a.gemsTaken, a.gemsTakenTimeStampReset};
+        }
     }
     if (wasReviving_ && !gm->inRevivingMenu && gm->inGame)
         ++revives_;
@@ -206,6 +214,12 @@ bool RunWatch::afterFrame(uint64_t framesRun) {
         final_ = build(gm->gameSeed, gm->weeklyRun, framesRun);
     }
     return began;
+}
+
+void RunWatch::ReplayAllowance(const std::optional<InputRecording::GemAllowance>& recorded) {
+    const InputRecording::GemAllowance a = recorded.value_or(InputRecording::GemAllowance{});
+    if (DailyRewardManager* daily = DailyRewardManager::instance.get())
+        daily->ReplayRunAllowance({a.serverTime, a.gemsTaken, a.gemsTakenTimeStampReset});
 }
 
 nlohmann::ordered_json RunWatch::report(int32_t seed, bool weekly, uint64_t framesRun) const {
@@ -337,6 +351,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
             if (replay) {
                 rec->inputFrameContainer.inputs = replay->frames;
                 rec->PlayRecording();
+                RunWatch::ReplayAllowance(replay->allowance);
                 scheduleNext(1);
             } else {
                 rec->StartRecording();
@@ -351,6 +366,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
                                  later.size() + 1, g->gameSeed, run.seed);
                 rec->inputFrameContainer.inputs = run.frames;
                 rec->PlayRecording();
+                RunWatch::ReplayAllowance(run.allowance);
                 scheduleNext(later.size() + 1);
             }
             if ((later.empty() || later.back().ended()) && later.size() < replay->session.size())
@@ -386,6 +402,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     result.recording.length = watch.ended() ? 0 : frames;
     if (InputFrame_Manager* rec = InputFrame_Manager::instance.get())
         result.recording.frames = replay ? replay->frames : rec->inputFrameContainer.inputs;
+    result.recording.allowance = replay ? replay->allowance : watch.allowance();
     result.record["start"] = startRecord;
     result.record["end"] = savedRecord();
     // Achievements save as they advance, and whether a step counts depends on the saved

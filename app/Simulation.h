@@ -26,8 +26,13 @@ public:
     // The run's report: as it stood in the frame it ended, or now (`seed` and `weekly` then
     // name the run).
     nlohmann::ordered_json report(int32_t seed, bool weekly, uint64_t framesRun) const;
+    // The gem allowance the run read when it began (for its recording).
+    const std::optional<InputRecording::GemAllowance>& allowance() const { return allowance_; }
+    // A replayed run reads the allowance its recording holds (a fresh player's without one).
+    static void ReplayAllowance(const std::optional<InputRecording::GemAllowance>& recorded);
 
 private:
+    std::optional<InputRecording::GemAllowance> allowance_;
     struct PowerUpRun {
         std::string name;
         uint64_t frame = 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -29,13 +31,23 @@ std::string InputRecording::toText() const {
         return l;
     };
     j["frames"] = list(frames);
+    auto allowanceJson = [](const GemAllowance& a) {
+        return nlohmann::ordered_json{{"serverTime", a.serverTime},
+                                      {"gemsTaken", a.gemsTaken},
+                                      {"gemsTakenTimeStampReset", a.gemsTakenTimeStampReset}};
+    };
+    if (allowance)
+        j["gemAllowance"] = allowanceJson(*allowance);
     if (!session.empty()) {
         nlohmann::ordered_json runs = nlohmann::ordered_json::array();
-        for (const SessionRun& r : session)
+        for (const SessionRun& r : session) {
             runs.push_back({{"restartFrame", r.restartFrame},
                             {"playFrame", r.playFrame},
                             {"seed", r.seed},
                             {"frames", list(r.frames)}});
+            if (r.allowance)
+                runs.back()["gemAllowance"] = allowanceJson(*r.allowance);
+        }
         j["session"] = std::move(runs);
     }
     return j.dump(1) + "\n";
@@ -73,6 +85,35 @@ bool readFrames(const Json& list, std::vector<InputFrame>& out, std::string& err
         }
         last = frame.time;
         out.push_back(frame);
+    }
+    return true;
+}
+
+// A run's gem allowance: an object of three 32-bit numbers, each optional (0 when absent).
+template <class Json>
+bool readAllowance(const Json& a, InputRecording::GemAllowance& out, std::string& error) {
+    if (!a.is_object()) {
+        error = "\"gemAllowance\" is not an object";
+        return false;
+    }
+    const std::pair<const char*, int32_t*> fields[] = {
+        {"serverTime", &out.serverTime},
+        {"gemsTaken", &out.gemsTaken},
+        {"gemsTakenTimeStampReset", &out.gemsTakenTimeStampReset}};
+    for (const auto& [name, into] : fields) {
+        const auto v = a.find(name);
+        if (v == a.end())
+            continue;
+        const bool fits = v->is_number_integer() &&
+                          (v->is_number_unsigned()
+                               ? v->template get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                               : v->template get<int64_t>() >= INT32_MIN &&
+                                     v->template get<int64_t>() <= INT32_MAX);
+        if (!fits) {
+            error = std::string("the gem allowance's \"") + name + "\" is not a 32-bit number";
+            return false;
+        }
+        *into = static_cast<int32_t>(v->template get<int64_t>());
     }
     return true;
 }
@@ -145,6 +186,12 @@ std::optional<InputRecording> InputRecording::parse(const std::string& text, std
     }
     if (!readFrames(*frames, r.frames, error))
         return std::nullopt;
+    if (const auto a = j.find("gemAllowance"); a != j.end()) {
+        GemAllowance read;
+        if (!readAllowance(*a, read, error))
+            return std::nullopt;
+        r.allowance = read;
+    }
     if (const auto session = j.find("session"); session != j.end()) {
         if (!session->is_array())
             return wrong("session", "a list");
@@ -178,6 +225,12 @@ std::optional<InputRecording> InputRecording::parse(const std::string& text, std
             s.seed = static_cast<int32_t>(seedValue);
             if (!readFrames(run["frames"], s.frames, error))
                 return std::nullopt;
+            if (run.contains("gemAllowance")) {
+                GemAllowance read;
+                if (!readAllowance(run["gemAllowance"], read, error))
+                    return std::nullopt;
+                s.allowance = read;
+            }
             r.session.push_back(std::move(s));
         }
     }

@@ -27,6 +27,16 @@ public:
     std::string contentVersion;
     uint64_t length = 0;  // frames the recorded run was simulated for (0: until it ended)
     std::vector<InputFrame> frames;
+    // What a run read of the daily gem allowance when it began: the server time, the gems
+    // taken in the period and the time the period renews. A recording without it replays as
+    // a fresh player's first start without a time server (all 0).
+    struct GemAllowance {
+        int32_t serverTime = 0;
+        int32_t gemsTaken = 0;
+        int32_t gemsTakenTimeStampReset = 0;
+        bool operator==(const GemAllowance&) const = default;
+    };
+    std::optional<GemAllowance> allowance;
     // The runs after the first in a recorded session, in order: the frames (engine frames from
     // the start) of the Restart and Play presses before each, its seed and its input.
     struct SessionRun {
@@ -34,6 +44,7 @@ public:
         uint64_t playFrame = 0;
         int32_t seed = 0;
         std::vector<InputFrame> frames;
+        std::optional<GemAllowance> allowance;
         bool operator==(const SessionRun&) const = default;
     };
     std::vector<SessionRun> session;

@@ -265,11 +265,9 @@ Routine Block::GenerateGemsIE() {
         fm->startRoutine(fm->GetTimeStamp());
     co_await wait::nextFrame();
     gm = game();
-    if (DailyRewardManager* daily = DailyRewardManager::instance.get())
-        if (FirebaseManager* fm = FirebaseManager::instance.get(); fm && fm->presentTimeStamp > 0)
-            daily->RenewGemAllowance(fm->presentTimeStamp);
-    DataManager* data = DataManager::instance.get();
-    const int32_t gemsTaken = data ? data->firebaseDailyRewardData.gemsTaken : 0;
+    // The allowance as the run reads it: taken at its start and kept in its recording.
+    DailyRewardManager* daily = DailyRewardManager::instance.get();
+    const int32_t gemsTaken = daily ? daily->GemsTakenBeforePlacing() : 0;
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
     TemplateAsset* coin = abm ? abm->Load_GameObject_FromBundle("Coin", "scene") : nullptr;
     for (const Ref<GameObject>& p : gemsPositions) {

@@ -16,6 +16,7 @@ bool HUDButtons::ReplayingInput() {
 
 void HUDButtons::awake() {
     registerStore();
+    registerDailyReward();
     const std::string& name = gameObject()->name();
     if (name == "Game HUD")
         gameHudInstance = this;

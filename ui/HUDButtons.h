@@ -52,6 +52,16 @@ public:
     // claimed. Refreshed when the menu is created and when an achievement completes.
     void AchievementWarningCheck();
 
+    // Daily reward menu (HUDButtons.DailyReward.cpp). The main menu's button starts a refresh
+    // pass and opens the menu; the claim button claims; the exit closes it.
+    static inline platform::Ref<HUDButtons> dailyRewardMenuInstance;
+    void MainMenu_DailyReward();
+    void DailyRewardMenu_ClaimButton();
+    void DailyRewardMenu_ExitButton();
+    // The same, for callers without a menu of their own (the keyboard stand-in).
+    static void OpenDailyReward();
+    static void CloseDailyReward();
+
     // Recorded input is being replayed: the run buttons are ignored.
     static bool ReplayingInput();
 
@@ -80,6 +90,7 @@ public:
 private:
     // The store's screens and handlers, for the menus that carry them.
     void registerStore();
+    void registerDailyReward();
     void handle(const char* message, void (HUDButtons::*handler)());
 };
 

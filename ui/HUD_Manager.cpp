@@ -6,6 +6,7 @@
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
 #include "economy/AchievementsManager.h"
+#include "economy/DailyRewardManager.h"
 #include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -202,12 +203,23 @@ void HUD_Manager::awake() {
         if (HUD_Manager* h = instance.get())
             h->SetState(menu, open);
     };
+    DailyRewardManager::menuState = [](bool open) {
+        if (HUD_Manager* h = instance.get())
+            h->DailyRewardState(open);
+    };
+    DailyRewardManager::playEffect = [](GameObject* effect) {
+        for (HudBurst* b : effect->getComponents<HudBurst>())
+            b->play();
+    };
 }
 
 void HUD_Manager::onDestroy() {
     menus_.clear();
-    if (instance.get() == this)
+    if (instance.get() == this) {
         StoreManager::menuState = nullptr;
+        DailyRewardManager::menuState = nullptr;
+        DailyRewardManager::playEffect = nullptr;
+    }
 }
 
 // ---- Menus ----
@@ -472,6 +484,27 @@ Routine HUD_Manager::AchievementsToTop() {
     co_await wait::nextFrame();
     setGroupIfChanged(Element(kAchievementsMenu, "achievementsContainer"), 1);
     setActive(Element(kAchievementsMenu, "loadingIcon"), false);
+}
+
+// ---- Daily reward menu ----
+
+namespace {
+const char* const kDailyRewardMenu = "Daily Reward Menu";
+}  // namespace
+
+void HUD_Manager::DailyRewardState(bool state) {
+    if (state && !Menu(kDailyRewardMenu))
+        CreateMenu(kDailyRewardMenu, "game");
+    dailyRewardState = state;
+    if (DailyRewardManager* daily = DailyRewardManager::instance.get())
+        daily->panelOpen = state;
+    SetState(kDailyRewardMenu, state);
+    if (!IsOpen(kDailyRewardMenu) && Menu(kMainMenu))
+        SetState(kMainMenu, true);
+}
+
+std::string HUD_Manager::ConvertToTime(double totalTime) {
+    return DailyRewardManager::DurationText(totalTime);
 }
 
 // ---- Values onto the screens ----

@@ -154,6 +154,13 @@ public:
     platform::Routine AchievementsToTop();
     static constexpr float kAchievementRowHeight = 120;
 
+    // Daily reward menu: opening creates it (from "game") when it is missing; the manager's
+    // passes repeat while it is open. Once it reads closed, the main menu opens when there is one.
+    void DailyRewardState(bool state);
+    bool dailyRewardState = false;
+    // A duration as the timers show it: "00 : 59", "01 : 02 : 05", "11 : 06 : 40".
+    static std::string ConvertToTime(double totalTime);
+
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();
 

@@ -26,6 +26,13 @@ void RunKeys::update() {
     }
     if (Input::getKeyDown(Key::R) && (gm->pauseState || (hud && hud->IsOpen("Game Over Menu"))))
         gm->RestartGame();
+    // The main menu's daily reward button, outside a run: D opens the menu or closes it.
+    if (Input::getKeyDown(Key::D) && hud && !gm->inGame) {
+        if (hud->dailyRewardState)
+            HUDButtons::CloseDailyReward();
+        else
+            HUDButtons::OpenDailyReward();
+    }
 }
 
 }  // namespace tobrin

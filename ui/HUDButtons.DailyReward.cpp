@@ -1,0 +1,69 @@
+// HUDButtons: the daily reward menu's buttons and the main menu's button that opens it.
+#include "audio/SoundManager.h"
+#include "economy/DailyRewardManager.h"
+#include "platform/core/GameObject.h"
+#include "ui/HUDButtons.Shared.h"
+
+namespace tobrin {
+using namespace platform;
+using namespace hud_buttons;
+
+namespace {
+void sound(const char* clip) {
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound(clip, 1, 0);
+}
+DailyRewardManager* daily() {
+    return DailyRewardManager::instance.get();
+}
+}  // namespace
+
+void HUDButtons::registerDailyReward() {
+    const std::string& name = gameObject()->name();
+    if (name == "Daily Reward Menu") {
+        dailyRewardMenuInstance = this;
+        DailyRewardManager::dailyRewardScreen = gameObject();
+    } else if (name == "Main Menu") {
+        DailyRewardManager::mainMenuScreen = gameObject();
+    }
+    handle("MainMenu_DailyReward", &HUDButtons::MainMenu_DailyReward);
+    handle("DailyRewardMenu_ClaimButton", &HUDButtons::DailyRewardMenu_ClaimButton);
+    handle("DailyRewardMenu_ExitButton", &HUDButtons::DailyRewardMenu_ExitButton);
+}
+
+void HUDButtons::OpenDailyReward() {
+    sound("HudButtonPress");
+    HUD_Manager* h = hud();
+    DailyRewardManager* d = daily();
+    if (h && !h->Menu("Daily Reward Menu"))
+        h->CreateMenu("Daily Reward Menu", "game");
+    if (d) {
+        // The player opened it himself: the first pass of the scene must not open or close
+        // it again on its own.
+        d->first = false;
+        d->CallOpenRewardPanel();
+    }
+    if (h)
+        h->DailyRewardState(true);
+}
+
+void HUDButtons::CloseDailyReward() {
+    if (HUD_Manager* h = hud())
+        h->DailyRewardState(false);
+    sound("HudReturnPress");
+}
+
+void HUDButtons::MainMenu_DailyReward() {
+    OpenDailyReward();
+}
+
+void HUDButtons::DailyRewardMenu_ClaimButton() {
+    if (DailyRewardManager* d = daily())
+        d->CallClaimReward();
+}
+
+void HUDButtons::DailyRewardMenu_ExitButton() {
+    CloseDailyReward();
+}
+
+}  // namespace tobrin
