@@ -93,7 +93,7 @@ bool readFrames(const Json& list, std::vector<InputFrame>& out, std::string& err
 template <class Json>
 bool readAllowance(const Json& a, InputRecording::GemAllowance& out, std::string& error) {
     if (!a.is_object()) {
-        error = "\"gemAllowance\" is not an object";
+        error = "the gem allowance is not an object";
         return false;
     }
     const std::pair<const char*, int32_t*> fields[] = {

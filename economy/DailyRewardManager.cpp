@@ -181,6 +181,7 @@ Routine DailyRewardManager::OpenRewardPanel() {
 }
 
 void DailyRewardManager::refreshOnce() {
+    ++passesDone_;
     DailyRewardData* r = record();
     if (!r)
         return;

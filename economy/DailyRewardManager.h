@@ -118,6 +118,7 @@ public:
     const std::string& StatusTextKey() const { return statusTextKey_; }
     bool Grow() const { return grow_; }
     int32_t ClaimEffectsPlayed() const { return claimEffects_; }
+    int32_t PassesDone() const { return passesDone_; }
 
     // A duration in whole seconds as the timers show it: "00 : 59", "01 : 02 : 05".
     static std::string DurationText(double totalTime);
@@ -143,6 +144,7 @@ private:
     std::string rewardTextKey_, statusTextKey_;
     bool grow_ = false;
     int32_t claimEffects_ = 0;
+    int32_t passesDone_ = 0;
 };
 
 }  // namespace tobrin
