@@ -310,6 +310,9 @@ Routine DailyRewardManager::ClaimReward() {
     if (DataManager* data = DataManager::instance.get())
         data->Call_Firebase_Save_DailyReward();
     Log::info("daily reward of day " + std::to_string(r->day) + " claimed");
+    // A pass that read the clock before this claim may have lit the button again: the menu
+    // shows the wait for the next reward at once.
+    refreshOnce();
 }
 
 // ---- Schedules ----

@@ -12,6 +12,7 @@
 #include "economy/StoreManager.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiButton.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
@@ -346,4 +347,18 @@ TEST(DailyRewardSchedule, ThePhaseOfTheTimeline) {
     // Near the end of the 32-bit clock the window does not wrap round.
     r.nextStamp = INT32_MAX - 10;
     EXPECT_EQ(DailyRewardManager::PhaseAt(r, 86400, INT32_MAX), P::Claimable);
+}
+
+TEST_F(DailyRewardTest, TheMenusButtonsReachTheClaimAndTheExit) {
+    record().nextStamp = kStart;
+    HUDButtons::OpenDailyReward();
+    passAt(kStart + 1);
+    ASSERT_TRUE(claimable());
+    element("claimButton")->getComponent<platform::UiButton>()->click();
+    ASSERT_TRUE(pump([] { return record().day == 1; }));
+    EXPECT_FALSE(claimable()) << "no second press until the next window";
+    EXPECT_EQ(text("statusText"), "dailyreward_startsin");
+    element("exitButton")->getComponent<platform::UiButton>()->click();
+    EXPECT_FALSE(HUD_Manager::instance->dailyRewardState);
+    EXPECT_FALSE(daily()->panelOpen);
 }
