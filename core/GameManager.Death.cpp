@@ -11,6 +11,7 @@
 #include "core/GameManager.Shared.h"
 #include "economy/AchievementsManager.h"
 #include "economy/AdvertManager.h"
+#include "economy/DailyRewardManager.h"
 #include "economy/StoreManager.h"
 #include "enemies/HordeInfo.h"
 #include "level/BlockManager.h"
@@ -343,6 +344,10 @@ void GameManager::saveWeeklyRecording() const {
     r.weekly = true;
     r.contentVersion = InputRecording::currentContentVersion();
     r.frames = recorder->inputFrameContainer.inputs;
+    if (const DailyRewardManager* daily = DailyRewardManager::instance.get())
+        if (const auto& a = daily->RunAllowanceAtStart())
+            r.allowance = InputRecording::GemAllowance{a->serverTime, a->gemsTaken,
+                                                       a->gemsTakenTimeStampReset};
     std::string error;
     const std::string path = Paths::dataFolder() + "/" + kWeeklyRecordingFile;
     if (r.save(path, error))

@@ -421,7 +421,7 @@ DailyRewardManager::RunAllowance DailyRewardManager::BeginRunAllowance() {
         a.gemsTaken = r->gemsTaken;
         a.gemsTakenTimeStampReset = r->gemsTakenTimeStampReset;
     }
-    run_ = a;
+    run_ = runStart_ = a;
     runReplayed_ = false;
     runStartGameTime_ = Time::time();
     return a;
@@ -430,7 +430,7 @@ DailyRewardManager::RunAllowance DailyRewardManager::BeginRunAllowance() {
 void DailyRewardManager::ReplayRunAllowance(const RunAllowance& recorded) {
     if (!run_)
         runStartGameTime_ = Time::time();
-    run_ = recorded;
+    run_ = runStart_ = recorded;
     runReplayed_ = true;
 }
 

@@ -108,6 +108,8 @@ public:
     void ReplayRunAllowance(const RunAllowance& recorded);
     // The run's allowance now (nullopt before the first run of the scene).
     const std::optional<RunAllowance>& RunAllowanceNow() const { return run_; }
+    // What the run read when it began (what its recording keeps).
+    const std::optional<RunAllowance>& RunAllowanceAtStart() const { return runStart_; }
     // The server time of the run: its start plus the game time since (0 when unknown).
     int32_t RunServerTime() const;
     // Before blocks place gems: renews a period that has run out, then the gems taken so far.
@@ -137,7 +139,7 @@ private:
     void showAmounts();
 
     bool claiming_ = false;
-    std::optional<RunAllowance> run_;
+    std::optional<RunAllowance> run_, runStart_;
     bool runReplayed_ = false;
     double runStartGameTime_ = 0;
     DailyRewardSeed emptySeed_;
