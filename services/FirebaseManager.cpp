@@ -121,10 +121,8 @@ void FirebaseManager::update() {
 }
 
 void FirebaseManager::onDestroy() {
-    if (instance.get() == this) {
-        displayError = nullptr;
+    if (instance.get() == this)
         UnsubscribeExits();
-    }
     if (!opened_)
         return;
     if (platform::Engine* engine = platform::Engine::current())

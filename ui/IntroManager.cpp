@@ -4,6 +4,7 @@
 
 #include "boot/SceneController.h"
 #include "platform/base/Log.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SingleInstance.h"
@@ -14,6 +15,7 @@
 #include "services/AppVersion.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/PersistentManager.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -104,6 +106,10 @@ void IntroManager::onDestroy() {
 }
 
 void IntroManager::update() {
+    // Return dismisses an open error panel first; the same press does not start again.
+    if (const PersistentManager* pm = PersistentManager::instance.get();
+        pm && (pm->open || pm->closedAtFrame == Time::frameCount()))
+        return;
     if (Input::current() && Input::getKeyDown(Key::Return))
         PressToStart();
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
@@ -176,6 +177,7 @@ void PersistentManager::RemoveError() {
     if (!open)
         return;
     open = false;
+    closedAtFrame = Time::frameCount();
     if (GameObject* g = panel.get())
         g->setActive(false);
     // The start checks (the title screen's, for now) may run again.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -38,6 +39,7 @@ public:
     std::string descriptionKey;
     bool open = false;
     int errorsShown = 0;
+    uint64_t closedAtFrame = 0;  // the key that closed the panel does nothing else that frame
 
     void awake() override;
     void update() override;  // Return dismisses the panel while its return button shows

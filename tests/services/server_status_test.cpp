@@ -375,13 +375,17 @@ TEST_F(ServerStatusTest, TheWeeklyRunWithABackendNeverFallsBackToTheSettingsFile
     fs::create_directories(player);
     std::ofstream(player / WeeklySeedSetting::kFileName) << "{\"weeklyRunSeed\": 4242}";
     ASSERT_TRUE(setServer("serverData/weeklyRunSeed", "\"not a number\""));
-    const std::string args = kTobrin + " sim --weekly --frames 600 --backend " + server->url() +
-                             " --data-dir " + player.string() + " >/dev/null 2>&1";
-    int status = std::system(args.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 2) << "no published seed: the weekly run does not start";
+    auto weekly = [&player](const std::string& url) {
+        const std::string args = kTobrin + " sim --weekly --frames 600 --backend " + url +
+                                 " --data-dir " + player.string() + " >/dev/null 2>&1";
+        const int status = std::system(args.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(weekly(server->url()), 2) << "a malformed seed: the weekly run does not start";
+    // Nobody answers there: a few attempts, then the same.
+    EXPECT_EQ(weekly("http://127.0.0.1:1/"), 2) << "an unreachable backend: no run either";
     ASSERT_TRUE(setServer("serverData/weeklyRunSeed", "1"));
-    status = std::system(args.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(weekly(server->url()), 0);
 }
 
 }  // namespace
