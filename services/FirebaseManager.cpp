@@ -180,10 +180,6 @@ platform::RestPromise<int32_t> FirebaseManager::GetWeeklyRunSeed() {
     return promise;
 }
 
-}  // namespace tobrin
-
-namespace tobrin {
-
 void FirebaseManager::showError(const std::string& main, const std::string& description,
                                 bool internetState, const std::string& version,
                                 const std::string& serverVersion) {

@@ -134,7 +134,7 @@ public:
     // Clears the connection notice's "Conection" (a retry control; nothing calls it yet).
     void CallRetry();
 
-    // Log lines of the version check and the state watch.
+    // Between the two version texts in the version check's log line.
     static constexpr const char* kVersionSeparator = "   ---///----///---   ";
 
     // A 32-bit signed decimal number and nothing else (surrounding white space allowed).
@@ -151,7 +151,6 @@ private:
     bool lossHandled_ = false;              // the current loss of connection has been acted on
     bool retryAsked_ = false;               // the player dismissed a start check's error
     std::vector<std::string> stateValues_;  // values of the watch, handled in the frame step
-    friend class FirebaseManagerTestAccess;
 };
 
 }  // namespace tobrin
