@@ -66,7 +66,10 @@ void GameManager::LogoutAccount(bool hard) {
     }
     if (backend)
         backend->UnsubscribeExits();
-    Time::setTimeScale(1);
+    // The run stands still behind the fade: a run that ended now would add its earnings to
+    // the reset record and ask to save it over the account's.
+    inGame = false;
+    Time::setTimeScale(0);
     if (SceneController* sc = scenes())
         sc->FadeAndLoadScene("Login");
 }

@@ -78,6 +78,7 @@ void IntroManager::registerScene() {
 
 void IntroManager::awake() {
     claimInstance(instance, this, InstancePolicy::Overwrite);
+    Time::setTimeScale(1);  // a logout left the run standing still
     GameObject* root = Templates::instantiate(titleTemplate(), gameObject());
     if (!root)
         return;

@@ -242,6 +242,7 @@ TEST_F(ServerStatusTest, TheStateTurningOffDuringARunLogsThePlayerOut) {
     ASSERT_TRUE(stepUntil([this] { return logged("logout (soft)"); }));
     EXPECT_TRUE(logged("[info] TRUE"));
     EXPECT_EQ(DataManager::instance->firebaseGameData.totalCoins, 0) << "the records are reset";
+    EXPECT_EQ(platform::Time::timeScale(), 0) << "the run stands still behind the fade";
     EXPECT_FALSE(backend()->auth->signedIn()) << "the account is forgotten";
     EXPECT_TRUE(backend()->auth->hasStoredSession())
         << "but its session is kept for the next sign-in";
@@ -251,6 +252,9 @@ TEST_F(ServerStatusTest, TheStateTurningOffDuringARunLogsThePlayerOut) {
     EXPECT_FALSE(backend()->stateListener);
     EXPECT_FALSE(backend()->exitEvents);
     EXPECT_FALSE(panel()->open) << "a forced logout shows the title, not an error";
+    EXPECT_EQ(DataManager::instance->firebaseGameData.stats.gamesPlayed, 0)
+        << "the run left behind earned nothing for the reset record";
+    EXPECT_FALSE(DataManager::instance->saveGame);
     // Once the server is open again, start on the title signs the same account back in.
     ASSERT_TRUE(setServer("serverData/windowsState", "true"));
     IntroManager::instance->PressToStart();
