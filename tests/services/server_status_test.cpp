@@ -271,6 +271,30 @@ TEST_F(ServerStatusTest, AServerStateOffWhenTheSceneStartsLogsOutAtOnce) {
     EXPECT_FALSE(inGame());
 }
 
+TEST_F(ServerStatusTest, TheTitleChecksOncePerPressAndOpensTheGameWhenTheServerIsOpen) {
+    ASSERT_TRUE(setServer("serverData/windowsState", "false"));
+    boot();
+    ASSERT_TRUE(stepUntil([] { return static_cast<bool>(IntroManager::instance); }, 10, 400));
+    ASSERT_TRUE(setServer("serverData/windowsState", "true"));
+    ASSERT_TRUE(setServer("serverData/serverOn", "false"));
+    const int shown = panel()->errorsShown;
+    IntroManager::instance->PressToStart();
+    IntroManager::instance->PressToStart();  // while the first check runs: nothing
+    ASSERT_TRUE(stepUntil([] { return panel()->open; }));
+    stepFrames(30);
+    EXPECT_EQ(panel()->errorsShown, shown + 1) << "one check, one error";
+    EXPECT_EQ(panel()->mainKey, "server_status_off_a");
+    IntroManager::instance->PressToStart();
+    stepFrames(30);
+    EXPECT_EQ(panel()->errorsShown, shown + 1) << "start does nothing until the error is dismissed";
+    panel()->RemoveError();
+    EXPECT_FALSE(IntroManager::instance->versionCheck);
+    ASSERT_TRUE(setServer("serverData/serverOn", "true"));
+    IntroManager::instance->PressToStart();
+    ASSERT_TRUE(stepUntil([this] { return inGame(); }, 15)) << "signed in, loaded, playing";
+    EXPECT_TRUE(backend()->auth->signedIn());
+}
+
 TEST_F(ServerStatusTest, TheServerSwitchedOffShowsItsErrorAndNoRunStarts) {
     ASSERT_TRUE(setServer("serverData/serverOn", "false"));
     boot();
