@@ -18,6 +18,7 @@
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/PersistentManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -67,6 +68,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<FirebaseManager>(engine, "FirebaseManager");
     keep<DataManager>(engine, "DataManager");
     keep<SceneController>(engine, "SceneController");
+    keep<PersistentManager>(engine, "PersistentManager");
     keep<SoundManager>(engine, "SoundManager");
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");

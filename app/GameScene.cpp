@@ -22,6 +22,7 @@
 #include "powerups/Registration.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
+#include "ui/IntroManager.h"
 #include "ui/Registration.h"
 
 namespace tobrin {
@@ -46,6 +47,8 @@ void GameScene::registerComponentTypes() {
 }
 
 void GameScene::registerScene() {
+    // Where a logout lands: the title screen that signs in again.
+    IntroManager::registerScene();
     SceneRegistry::add(kName, [](Scene&) {
         AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
         Bundle* bundle = (abm && abm->store) ? abm->store->openNow("scene") : nullptr;

@@ -26,6 +26,12 @@ public:
 
     platform::Routine FadeIn();
     platform::Routine FadeOut();
+    // Fades out, loads `sceneName` as the only scene (the kept objects survive) and fades back
+    // in; "GameScene" lifts the fade itself once it is ready.
+    void FadeAndLoadScene(const std::string& sceneName) {
+        startRoutine(FadeAndSwitchScenes(sceneName));
+    }
+    platform::Routine FadeAndSwitchScenes(std::string sceneName);
     void UpdateLoadSlider(float value, const std::string& textCode) {
         sliderValue = value;
         sliderText = textCode;

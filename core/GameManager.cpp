@@ -15,6 +15,7 @@
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
+#include "services/FirebaseManager.h"
 #include "tools/FrameTrace.h"
 
 namespace tobrin {
@@ -157,6 +158,12 @@ Routine GameManager::StartScene() {
         sc->LoadSliderState(false);
     if (Light* s = sun.get())
         defaultSunValue = s->intensity;
+    SubscribeServerExits();
+    // No play before the connection, the server switch and the version have been checked.
+    co_await wait::until([] {
+        FirebaseManager* backend = FirebaseManager::instance.get();
+        return !backend || backend->PlayAllowed();
+    });
     if (autoPlay)
         CallLoadGameProcess();
 }

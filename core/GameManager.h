@@ -106,6 +106,8 @@ public:
 
     void awake() override;
     void start() override;
+    void onEnable() override;   // lends the backend manager its soft logout
+    void onDisable() override;  // and takes it back, ending the server-state watch
     void load(const nlohmann::json& data) override;
     void update() override;      // the frame step, in its binding order
     void lateUpdate() override;  // the after-frame step: the camera group
@@ -113,6 +115,14 @@ public:
 
     // The game scene's bring-up: content, runner, block generator, menus.
     platform::Routine StartScene();
+
+    // Account operations. Forgets the account (and, when `hard`, the stored credentials and
+    // the backend session), resets the player's records and fades to the scene "Login".
+    void LogoutAccount(bool hard);
+    // The backend's exit when the server state turns off: a soft logout.
+    void ForceLogout() { LogoutAccount(false); }
+    // Watches the server state with ForceLogout as the exit (at the end of the bring-up).
+    void SubscribeServerExits();
 
     // Run lifecycle.
     void CallLoadGameProcess();
@@ -206,6 +216,7 @@ private:
     void dropFlyingCoins();
     bool deathPending_ = false;
     bool catchPending_ = false;
+    bool loggingOut_ = false;   // a logout's fade is under way
     int32_t flyingCoins_ = 0;   // bonus coins of a perfect group still on their way
     uint32_t coinFlights_ = 0;  // bumped when the flying coins are paid or dropped
     std::vector<platform::Ref<platform::GameObject>> flyingCoinObjects_;

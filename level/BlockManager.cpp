@@ -246,27 +246,10 @@ Routine BlockManager::SeedManage() {
         ClearHistorial();
         co_return;
     }
-    // The weekly run plays the published seed or nothing: from the backend when one is set,
-    // else from the settings file. The level is built only once the answer is in, so its blocks
-    // never depend on how fast the network answers.
+    // The weekly run plays the published seed or nothing. The level is built only once the
+    // answer is in, so its blocks never depend on how fast the network answers.
     std::optional<int32_t> published;
-    FirebaseManager* backend = FirebaseManager::instance.get();
-    if (backend && backend->data && !FirebaseManager::IsOffline()) {
-        platform::RestPromise<int32_t> answer = backend->GetWeeklyRunSeed();
-        co_await wait::until([&answer] { return answer.done(); });
-        if (answer.succeeded())
-            published = answer.value();
-        else
-            Log::warning("weekly run: the backend gave no seed (" + answer.error() + ")");
-    }
-    if (!published) {
-        if (const std::optional<std::string> text = WeeklySeedSetting::Read()) {
-            published = WeeklySeedSetting::Parse(*text);
-            if (!published)
-                Log::error("weekly run: the published seed \"" + *text +
-                           "\" is not a 32-bit number");
-        }
-    }
+    co_await WeeklySeedSetting::Published(&published);
     if (!published) {
         seedProblem = kWeeklySeedMissing;
         Log::error("weekly run: no published seed; the weekly run does not start");

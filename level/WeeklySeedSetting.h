@@ -3,13 +3,25 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Routine.h"
+
 namespace tobrin {
 
-// The weekly run's published seed when the backend gives none (offline, no backend, or no
-// answer): the backend's key "serverData/weeklyRunSeed" in the settings file serverData.json
+// The weekly run's published seed. With a backend it comes from "serverData/weeklyRunSeed"
+// alone: a seed of the player's own would put him on another level than everyone else. Only
+// without a backend (or offline) is the same key read from the settings file serverData.json
 // of the data folder.
 class WeeklySeedSetting {
 public:
+    // Attempts at the backend's value when the request itself fails (no answer, a server
+    // error), a pause of kFirstRetrySeconds doubling between them; a missing or malformed
+    // value is final at once.
+    static constexpr int kBackendAttempts = 3;
+    static constexpr float kFirstRetrySeconds = 1;
+
+    // Routine: the published seed into `seed` (nothing when there is none, logged).
+    static platform::Routine Published(std::optional<int32_t>* seed);
+
     static constexpr const char* kFileName = "serverData.json";
     static constexpr const char* kKey = "weeklyRunSeed";
     static constexpr size_t kMaxFileBytes = 64u << 10;

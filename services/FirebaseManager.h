@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -11,13 +13,17 @@
 #include "platform/net/Analytics.h"
 #include "platform/net/AuthClient.h"
 #include "platform/net/DatabaseClient.h"
+#include "platform/net/DatabaseListener.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RestPromise.h"
+#include "platform/render/Animator.h"
+#include "services/DataManager.h"
 
 namespace tobrin {
 
 // The backend manager: owns the connection to the backend (web requests, accounts, the
-// database client, analytics), the offline switch and the server time.
+// database client, analytics), the offline switch, the server time, the connection check, the
+// watch of the server's state and the required-version check.
 class FirebaseManager : public platform::Component {
 public:
     PLATFORM_COMPONENT(FirebaseManager, platform::Component)
@@ -45,8 +51,39 @@ public:
     std::unique_ptr<platform::DatabaseClient> data;
     std::unique_ptr<platform::Analytics> analytics;
 
+    // The device reports a network connection; refreshed every frame by OfflineCheck.
+    bool internetConncection = false;
+    // The server state watched while the game scene runs: "serverData/windowsState" on the
+    // Windows player, "serverData/androidState" on every other device (chosen at wake).
+    std::string stateListenerPath;
+    std::unique_ptr<platform::DatabaseListener> stateListener;
+    // What runs when the watched state is anything but true (the run manager's forced logout).
+    std::function<void()> exitEvents;
+    std::vector<std::string> vipList;  // the verified accounts, as last fetched
+    // The connection notice's controller (bool "Conection"); none until the notice exists.
+    platform::Ref<platform::Animator> anim;
+
+    // What the layers above lend this one. The blocking error panel: main and description
+    // keys, the no-internet marker, the application's and the server's version texts.
+    using ErrorDisplay = std::function<void(const std::string& main, const std::string& description,
+                                            bool internetState, const std::string& version,
+                                            const std::string& serverVersion)>;
+    static inline ErrorDisplay displayError;
+    // The game scene's run manager's soft logout; empty while there is no run manager.
+    static inline std::function<void()> runManagerLogout;
+
+    // The outcome of a check that gates play (the version check, the start checks).
+    enum class Check { Pending, Passed, Failed };
+    Check versionCheck = Check::Pending;
+    // The checks a start makes before play: connection, server switch, version. Until the
+    // intro screen exists they run when the manager starts with a backend set; a failed one
+    // runs again once its error is dismissed, as a second press of start would.
+    Check startChecks = Check::Pending;
+    static constexpr double kConnectionWaitSeconds = 10;
+
     void awake() override;
     void start() override;
+    void update() override;  // the connection check and the state values that came in
     void onDestroy() override;
     static bool IsOffline() { return instance && instance->offlineMode; }
     std::string GetDatabaseUrl() const { return databaseUrl; }
@@ -57,11 +94,63 @@ public:
     // The published weekly-run seed ("weeklyRunSeed" under "serverData"), read once.
     platform::RestPromise<int32_t> GetWeeklyRunSeed();
 
+    // Once per frame: outside offline mode, notes the network's reachability; when it is gone
+    // while an account is signed in, logs the player out softly and shows
+    // "login_connection_none_a", once per loss.
+    void OfflineCheck();
+    // Start / stop watching the server state; `tempEvent` runs when it turns off.
+    void SubscribeExits(std::function<void()> tempEvent);
+    void UnsubscribeExits();
+    // The watch's handler: the state's value as text; anything but "True"/"true" exits.
+    void StateChange(const std::string& valueText);
+    // "True" or "true" (the state and the server switch are compared as text).
+    static bool IsTrueText(std::string_view text);
+    // A database value as the checks compare it: a text as it is, anything else as JSON.
+    static std::string ValueText(const platform::RestJson& value);
+
+    // The device's required-version path under "serverData"; empty where no check is made.
+    static std::string VersionPath(DataManager::Device device);
+    // Whether application version `appText` may play when the server requires `serverText`:
+    // numbers compared position by position, the shorter list padded with zeros, server parts
+    // that are not integers dropped. `lines` receives the log lines of the comparison.
+    static bool VersionAllowed(const std::string& serverText, const std::string& appText,
+                               std::vector<std::string>* lines = nullptr);
+    // Routine: reads the device's required version and compares; an old application shows the
+    // blocking error "app_version_under_a" / "app_version_under_b" with both versions.
+    platform::Routine CheckVersion();
+    // Routine: the start checks (above); sets startChecks.
+    platform::Routine StartChecks();
+    // Play may begin: offline, without a backend, or once the start checks passed.
+    bool PlayAllowed() const;
+    // The blocking error panel was dismissed: a failed start check may run again.
+    void ErrorDismissed() { retryAsked_ = true; }
+
+    // Routine: refills vipList from "serverData/vip" (a JSON array of texts).
+    platform::Routine GetVip();
+    bool CheckVip(const std::string& id) const;
+    // Routine: the signed-in account's flags, DataManager.isCheater and isVip, from one-shot
+    // queries of "serverData/cheaters" and "serverData/vip" ordered by value equal to its id.
+    platform::Routine GetPlayerStatus();
+    // Clears the connection notice's "Conection" (a retry control; nothing calls it yet).
+    void CallRetry();
+
+    // Between the two version texts in the version check's log line.
+    static constexpr const char* kVersionSeparator = "   ---///----///---   ";
+
     // A 32-bit signed decimal number and nothing else (surrounding white space allowed).
     static std::optional<int32_t> ParseInt32(std::string_view text);
 
 private:
+    void showError(const std::string& main, const std::string& description, bool internetState,
+                   const std::string& version = {}, const std::string& serverVersion = {});
+    // Routine: one value at a "serverData" path (its text), or nothing when it cannot be read.
+    platform::Routine readServerValue(std::string path, std::optional<std::string>* into,
+                                      bool* failed);
+    platform::Routine startChecksLoop();
     bool opened_ = false;
+    bool lossHandled_ = false;              // the current loss of connection has been acted on
+    bool retryAsked_ = false;               // the player dismissed a start check's error
+    std::vector<std::string> stateValues_;  // values of the watch, handled in the frame step
 };
 
 }  // namespace tobrin

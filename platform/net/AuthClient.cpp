@@ -349,6 +349,13 @@ void AuthClient::signOut() {
     finishRefresh(false);
 }
 
+void AuthClient::forget() {
+    ++generation_;
+    session_ = Session{};
+    user_ = AuthUser{};
+    finishRefresh(false);
+}
+
 void AuthClient::withIdToken(TokenHandler then, bool forceRefresh) {
     if (!signedIn()) {
         then(true, std::string());

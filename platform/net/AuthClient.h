@@ -59,6 +59,9 @@ public:
     // Forgets the account here and in the stored session, and tells the service to end the
     // session's refresh token.
     void signOut();
+    // Forgets the account here only: the stored session stays, so restoreSession() signs the
+    // same account in again later (a soft logout).
+    void forget();
 
     bool signedIn() const { return !session_.refreshToken.empty(); }
     const AuthUser& user() const { return user_; }

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiText.h"
+
+namespace tobrin {
+
+// The long-lived blocking error panel: a translated title and description, the two versions
+// when the application is too old, a no-internet marker, and a return button (or, on phones,
+// only an update button). It stays open until the player dismisses it.
+class PersistentManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(PersistentManager, platform::Component)
+
+    static inline platform::Ref<PersistentManager> instance;
+
+    // Store pages (settings).
+    std::string androidStoreLink;
+    std::string iPhoneStoreLink;
+
+    // The panel's parts, made when the manager wakes.
+    platform::Ref<platform::GameObject> panel;
+    platform::Ref<platform::UiText> mainText;
+    platform::Ref<platform::UiText> descriptionText;
+    platform::Ref<platform::GameObject> gameVersion;
+    platform::Ref<platform::UiText> actualVersionText;
+    platform::Ref<platform::UiText> availableVersionText;
+    platform::Ref<platform::GameObject> noInternet;
+    platform::Ref<platform::GameObject> updateVersionButton;
+    platform::Ref<platform::GameObject> errorReturnButton;
+
+    // The translation keys shown (the texts are their translations).
+    std::string mainKey;
+    std::string descriptionKey;
+    bool open = false;
+    int errorsShown = 0;
+    uint64_t closedAtFrame = 0;  // the key that closed the panel does nothing else that frame
+
+    void awake() override;
+    void update() override;  // Return dismisses the panel while its return button shows
+    void onDestroy() override;
+
+    void DisplayError(const std::string& main, const std::string& description, bool internetState,
+                      const std::string& version, const std::string& serverVersion);
+    // The panel's return button.
+    void RemoveError();
+    // The update button: the device's store page.
+    void UpdateVersion();
+
+    static constexpr int kSortingOrder = 100;  // above every menu
+
+private:
+    void build();
+};
+
+}  // namespace tobrin
