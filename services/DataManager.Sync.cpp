@@ -63,7 +63,9 @@ DataManager::Sync& DataManager::syncFor(Document d, const std::string& uid) {
 
 bool DataManager::Unsaved(Document d) const {
     const Sync& s = sync(d);
-    return s.wanted || s.inFlight;
+    const bool asked =
+        d == Document::Game ? saveGame : (d == Document::Daily ? saveDaily : saveSocial);
+    return asked || s.wanted || s.inFlight;
 }
 
 bool DataManager::AnyUnsaved() const {
@@ -378,7 +380,7 @@ platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* load
             why = !db ? "no backend" : "no record to load into";
         else if (!platform::DatabasePath::isAccountId(id))
             why = "not an account id";
-        double deadline = HttpClient::now() + kLoadTimeoutSeconds;
+        double deadline = HttpClient::now() + loadTimeoutSeconds;
         if (why.empty()) {
             // The account exists when the query finds exactly one child; an error of the
             // query is a failed load, never "no account".
@@ -395,7 +397,7 @@ platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* load
         bool exists = false;
         if (why.empty() && query->value().childCount() == 1) {
             exists = true;
-            deadline = HttpClient::now() + kLoadTimeoutSeconds;
+            deadline = HttpClient::now() + loadTimeoutSeconds;
             read = db->rest().getTagged(documentPath(id, "gameData"));
             co_await platform::wait::until(
                 [&read, &deadline] { return read->done() || HttpClient::now() > deadline; });
@@ -457,7 +459,7 @@ platform::Routine DataManager::Call_Firebase_Load_Social() {
     platform::DatabaseClient* db = database();
     if (uid.empty() || !db)
         co_return;
-    const double deadline = HttpClient::now() + kLoadTimeoutSeconds;
+    const double deadline = HttpClient::now() + loadTimeoutSeconds;
     auto read = db->rest().getTagged(documentPath(uid, "socialData"));
     co_await platform::wait::until(
         [&read, &deadline] { return read.done() || HttpClient::now() > deadline; });
@@ -485,7 +487,7 @@ platform::Routine DataManager::Call_Firebase_Load_DailyReward() {
     platform::DatabaseClient* db = database();
     if (uid.empty() || !db)
         co_return;
-    const double deadline = HttpClient::now() + kLoadTimeoutSeconds;
+    const double deadline = HttpClient::now() + loadTimeoutSeconds;
     auto read = db->rest().getTagged(documentPath(uid, "dailyRewardData"));
     co_await platform::wait::until(
         [&read, &deadline] { return read.done() || HttpClient::now() > deadline; });

@@ -180,6 +180,7 @@ void DataManager::onDestroy() {
 // of flushes per save) is left to the writer. Its outcome is logged at a later frame's end.
 void DataManager::SaveRequested() {
     ReportFinishedSaves();
+    PollSaves();
     // Each document at most once, in this order.
     if (saveGame) {
         saveGame = false;

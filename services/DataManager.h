@@ -69,7 +69,7 @@ public:
     static constexpr double kFirstRetrySeconds = 1;
     static constexpr double kLongestRetrySeconds = 60;
     // Longest wait for the account query and for each record read.
-    static constexpr double kLoadTimeoutSeconds = 10;
+    double loadTimeoutSeconds = 10;
     // Conflicting writes merged and sent again at once before the save waits like a failure.
     static constexpr int kMaxConflictsInARow = 5;
     // Saves not yet on the backend when the program stops, sent at the next start of the same
@@ -87,7 +87,7 @@ public:
     bool GameRecordLoaded() const { return gameLoaded_; }
     // The last load of the signed-in game record failed (the player sees kLoadErrorKey).
     bool gameLoadFailed = false;
-    // A save of the document was asked for and has not reached the backend yet.
+    // A save of the document was asked for (this frame too) and has not reached the backend.
     bool Unsaved(Document d) const;
     bool AnyUnsaved() const;
     // Waits up to `seconds` of real time for the unsaved documents to reach the backend,
