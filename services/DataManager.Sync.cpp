@@ -123,7 +123,7 @@ void DataManager::SaveGame() {
         Log::info("Save Platform");
         firebaseGameData.platform = device;
     }
-    if (!gameLoaded_) {
+    if (!GameRecordLoaded()) {
         // Defaults (or half a record) never replace the stored record.
         Log::error(
             "SAVE   -   FIREBASE GAME DATA ERROR: the record was not loaded, nothing is sent");
@@ -413,7 +413,7 @@ platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* load
             Log::error("LOAD   -   FIREBASE GAME DATA ERROR *" + id + "*: " + why);
             if (own) {
                 gameLoadFailed = true;
-                gameLoaded_ = false;
+                gameLoadedUid_.clear();
                 Log::warning(std::string("shown to the player: ") + kLoadErrorKey);
             }
             co_return;
@@ -432,7 +432,7 @@ platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* load
             needsSave = true;
         }
         if (own && loadInto == &firebaseGameData) {
-            gameLoaded_ = true;
+            gameLoadedUid_ = id;
             if (TakeLoaded(Document::Game, id, stored, exists ? read->value().etag : std::string()))
                 needsSave = true;
         }
@@ -531,13 +531,11 @@ void DataManager::Firebase_Delete() {
     firebaseSocialData = SocialData();
     firebaseDailyRewardData = DailyRewardData();
     isVip = isCheater = false;
-    // Nothing of the deleted account is sent again.
-    for (Sync& s : syncs_) {
-        s.wanted = false;
-        s.base.reset();
-        s.etag.clear();
-    }
-    gameLoaded_ = false;
+    // Nothing of the deleted account is sent again, and an answer still to come is ignored.
+    for (Sync& s : syncs_)
+        s = Sync{s.key, s.logName};
+    saveGame = saveDaily = saveSocial = false;
+    gameLoadedUid_.clear();
     pending_.clear();
     WritePendingFile();
 }

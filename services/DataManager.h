@@ -84,7 +84,9 @@ public:
     enum class Document { Game = 0, Daily = 1, Social = 2 };
     // The signed-in record was loaded (or found missing and started from the defaults): game
     // saves may replace the stored one. False after a failed load.
-    bool GameRecordLoaded() const { return gameLoaded_; }
+    bool GameRecordLoaded() const {
+        return !gameLoadedUid_.empty() && gameLoadedUid_ == signedInId();
+    }
     // The last load of the signed-in game record failed (the player sees kLoadErrorKey).
     bool gameLoadFailed = false;
     // A save of the document was asked for (this frame too) and has not reached the backend.
@@ -186,7 +188,7 @@ private:
     std::array<Sync, 3> syncs_{{{"gameData", "GAME DATA"},
                                 {"dailyRewardData", "DAILY_REWARD DATA"},
                                 {"socialData", "SOCIAL DATA"}}};
-    bool gameLoaded_ = false;
+    std::string gameLoadedUid_;  // the account whose record was loaded
     bool pendingRead_ = false;
     std::string pendingUid_;
     std::map<std::string, Pending> pending_;  // by document key, not yet taken up

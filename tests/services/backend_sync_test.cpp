@@ -339,3 +339,32 @@ TEST(BackendLoadTimeout, ASilentDatabaseEndsTheLoadAsAFailure) {
     ::close(fd);
     fs::remove_all(folder);
 }
+
+TEST_F(BackendSyncTest, ASaveWhilePausedOnTheSameClockIsLoggedAndStillSent) {
+    signInAndLoad();
+    platform::Time::setTimeScale(0);
+    dm->Call_Firebase_Save_Game();
+    engine->frame();
+    platform::Log::clearCaptured();
+    dm->firebaseGameData.totalCoins = 3;
+    dm->Call_Firebase_Save_Game();
+    ASSERT_TRUE(frames([&] { return !dm->AnyUnsaved(); }));
+    platform::Time::setTimeScale(1);
+    EXPECT_TRUE(logged("SAVE GAME ON SAME FRAME"));
+    EXPECT_EQ(onServer("gameData").value["totalCoins"], 3);
+}
+
+TEST_F(BackendSyncTest, DeletingTheAccountsDataEmptiesItsNodeAndTheRecords) {
+    signInAndLoad();
+    dm->firebaseGameData.totalCoins = 60;
+    dm->firebaseSocialData.friendsAdded = {"Null", "SomeFriend"};
+    dm->isVip = true;
+    dm->Firebase_Delete();
+    EXPECT_EQ(dm->firebaseGameData.totalCoins, 0);
+    EXPECT_TRUE(dm->firebaseSocialData.friendsAdded.empty());
+    EXPECT_FALSE(dm->isVip);
+    EXPECT_FALSE(dm->GameRecordLoaded()) << "nothing of the deleted account is saved again";
+    frames([] { return false; }, 0.3);
+    EXPECT_TRUE(onServer("gameData").value.is_null());
+    EXPECT_TRUE(onServer("socialData").value.is_null());
+}
