@@ -368,3 +368,33 @@ TEST_F(BackendSyncTest, DeletingTheAccountsDataEmptiesItsNodeAndTheRecords) {
     EXPECT_TRUE(onServer("gameData").value.is_null());
     EXPECT_TRUE(onServer("socialData").value.is_null());
 }
+
+// A registered account's load writes its e-mail back in upper case and counts "One Of Us";
+// another player's record is repaired in memory only.
+TEST_F(BackendSyncTest, LoadsRefreshTheEmailOfTheOwnRecordAndNeverSaveAnothers) {
+    signInAndLoad();
+    auto linked = fm->auth->linkWithEmail("runner@example.com", "tobrin-pass-77");
+    ASSERT_TRUE(frames([&] { return linked.done(); }));
+    ASSERT_TRUE(linked.succeeded()) << linked.error();
+    dm->firebaseGameData.email = "OLD@EXAMPLE.COM";
+    auto own = dm->startRoutine(dm->Firebase_Load_Game(uid, &dm->firebaseGameData));
+    ASSERT_TRUE(frames([&] { return !own.running(); }));
+    EXPECT_EQ(dm->firebaseGameData.email, "RUNNER@EXAMPLE.COM");
+    EXPECT_EQ(dm->firebaseGameData.achievements.at(1), 1) << "One Of Us";
+    ASSERT_TRUE(frames([&] { return !dm->AnyUnsaved(); }));
+    EXPECT_EQ(onServer("gameData").value["email"], "RUNNER@EXAMPLE.COM");
+
+    OtherClient other(server.url());
+    other.signIn();
+    auto written = other.rest.put(
+        platform::DatabasePath().child("users").account(other.auth.userId()).child("gameData"),
+        {{"username", "OTHER"}, {"totalCoins", 77}});
+    other.settle(written);
+    UserData theirs;
+    auto load = dm->startRoutine(dm->Firebase_Load_Game(other.auth.userId(), &theirs));
+    ASSERT_TRUE(frames([&] { return !load.running(); }));
+    EXPECT_EQ(theirs.totalCoins, 77);
+    EXPECT_EQ(theirs.achievements.size(), 3u) << "repaired in memory";
+    EXPECT_FALSE(dm->saveGame) << "another player's record is never saved";
+    EXPECT_EQ(other.read("users/" + other.auth.userId() + "/gameData").value.size(), 2u);
+}
