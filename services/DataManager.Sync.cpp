@@ -252,8 +252,11 @@ void DataManager::SaveFailed(Document d, const std::string& why) {
 
 bool DataManager::FinishSaves(double seconds) {
     FirebaseManager* fm = FirebaseManager::instance.get();
-    if (readOnly || !fm || !fm->http || !AnyUnsaved())
+    if (readOnly || !fm || !fm->http)
         return !AnyUnsaved();
+    SaveRequested();  // a request made after the last frame's step
+    if (!AnyUnsaved())
+        return true;
     // The last chance: a retry waiting for its time is sent now, and again every short while
     // until the time is up.
     constexpr double kPause = 0.25;

@@ -70,7 +70,7 @@ protected:
     void SetUp() override {
         if (!fs::exists(kBackend))
             GTEST_SKIP() << "the local backend is not built";
-        platform::Log::setQuiet(getenv("LOUD") == nullptr);
+        platform::Log::setQuiet(true);
         platform::Log::setCapture(true);
         platform::Log::clearCaptured();
         folder = freshTestFolder("tobrin-sync");
