@@ -125,8 +125,10 @@ TEST_F(BackendRunTest, AHeadlessRunOutlivesTheServerBeingKilledAndRestarted) {
     if (game == 0) {
         std::freopen(out.c_str(), "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        execl(kTobrin.c_str(), kTobrin.c_str(), "--headless", "--seed", "5", "--frames", "2400",
-              "--backend", server.url().c_str(), "--data-dir", player.c_str(),
+        // The bot's run of seed 77 lasts about 5800 frames and saves as its achievements
+        // advance.
+        execl(kTobrin.c_str(), kTobrin.c_str(), "--headless", "--bot", "--seed", "77", "--frames",
+              "6500", "--backend", server.url().c_str(), "--data-dir", player.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -134,9 +136,13 @@ TEST_F(BackendRunTest, AHeadlessRunOutlivesTheServerBeingKilledAndRestarted) {
     const fs::path log = player / "tobrin.log";
     auto logged = [&](const char* text) { return readText(log).find(text) != std::string::npos; };
     // Killed once the records are loaded and the run has begun.
+    // The game is held still meanwhile, so that the run is surely not over yet.
     const bool signedIn = waitFor([&] { return logged("run started at frame"); }, 30);
-    if (signedIn)
+    if (signedIn) {
+        ::kill(game, SIGSTOP);
         server.kill();
+        ::kill(game, SIGCONT);
+    }
     // Down until a save has failed (the end of the run), then back on the same port.
     const bool failed =
         signedIn && waitFor([&] { return logged("SAVE   -   FIREBASE GAME DATA ERROR"); }, 30);
