@@ -146,6 +146,9 @@ void DataManager::AskSave(Document d) {
 }
 
 void DataManager::SendDue() {
+    // Every frame: nothing to look up unless a document waits.
+    if (std::none_of(syncs_.begin(), syncs_.end(), [](const Sync& s) { return s.wanted; }))
+        return;
     const std::string uid = signedInId();
     if (uid.empty())
         return;
