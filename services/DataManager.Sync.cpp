@@ -232,10 +232,8 @@ void DataManager::Answered(Document d) {
     s.backoff = 0;
     s.retryAt = 0;
     s.conflicts = 0;
+    // A save asked for while this one flew has set `wanted` again and goes out next.
     Log::info(std::string("SAVE   -   FIREBASE ") + s.logName + " SUCCSESFUL");
-    // A merge or a change the sent copy did not hold goes out with the next save step.
-    if (memoryJson(d) != s.sent)
-        s.wanted = true;
     if (!pending_.empty() || Files::present(pathOf(pendingFileName)))
         WritePendingFile();
 }

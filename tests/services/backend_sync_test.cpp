@@ -398,3 +398,14 @@ TEST_F(BackendSyncTest, LoadsRefreshTheEmailOfTheOwnRecordAndNeverSaveAnothers) 
     EXPECT_FALSE(dm->saveGame) << "another player's record is never saved";
     EXPECT_EQ(other.read("users/" + other.auth.userId() + "/gameData").value.size(), 2u);
 }
+
+TEST_F(BackendSyncTest, AnUnreadablePendingFileIsKeptAsideAndTheGameGoesOn) {
+    std::ofstream(folder / "player" / "pending.dat", std::ios::binary) << "not a cipher text";
+    signInAndLoad();
+    EXPECT_TRUE(logged("pending.dat holds no readable saves"));
+    bool keptAside = false;
+    for (const auto& e : fs::directory_iterator(folder / "player"))
+        keptAside = keptAside || e.path().filename().string().rfind("pending.dat.bad-", 0) == 0;
+    EXPECT_TRUE(keptAside);
+    EXPECT_TRUE(onServer("gameData").value.is_object()) << "the saves go on";
+}
