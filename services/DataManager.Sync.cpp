@@ -280,11 +280,6 @@ bool DataManager::FinishSaves(double seconds) {
     return true;
 }
 
-const char* DataManager::pendingKey(Document d) {
-    return d == Document::Game ? "gameData"
-                               : (d == Document::Daily ? "dailyRewardData" : "socialData");
-}
-
 void DataManager::ReadPendingFile() {
     if (pendingRead_)
         return;
@@ -306,12 +301,12 @@ void DataManager::ReadPendingFile() {
     }
     pendingUid_ = j["uid"].get<std::string>();
     for (Document d : {Document::Game, Document::Daily, Document::Social}) {
-        auto it = j["documents"].find(pendingKey(d));
+        auto it = j["documents"].find(sync(d).key);
         if (it == j["documents"].end() || !it->is_object() || !it->contains("ours") ||
             !(*it)["ours"].is_object())
             continue;
-        pending_[pendingKey(d)] = {(*it)["ours"],
-                                   it->contains("base") ? (*it)["base"] : records::Json()};
+        pending_[sync(d).key] = {(*it)["ours"],
+                                 it->contains("base") ? (*it)["base"] : records::Json()};
     }
 }
 
@@ -332,8 +327,8 @@ void DataManager::WritePendingFile() {
             Sync& s = sync(d);
             if (s.uid != uid || !Unsaved(d))
                 continue;
-            docs[pendingKey(d)] = {{"ours", memoryJson(d)},
-                                   {"base", s.base ? *s.base : records::Json()}};
+            docs[sync(d).key] = {{"ours", memoryJson(d)},
+                                 {"base", s.base ? *s.base : records::Json()}};
         }
     }
     const std::string path = pathOf(pendingFileName);
@@ -356,7 +351,7 @@ bool DataManager::TakeLoaded(Document d, const std::string& uid, const records::
     s.base = value;
     s.etag = !etag.empty() ? etag : (value.is_null() ? "null_etag" : "");
     ReadPendingFile();
-    auto it = pending_.find(pendingKey(d));
+    auto it = pending_.find(sync(d).key);
     if (it == pending_.end() || pendingUid_ != uid)
         return false;
     // The changes an earlier session could not send, merged with what the backend holds.

@@ -93,8 +93,8 @@ public:
     bool Unsaved(Document d) const;
     bool AnyUnsaved() const;
     // Waits up to `seconds` of real time for the unsaved documents to reach the backend,
-    // sending a waiting retry at once; what is still unsaved then goes to the pending-saves
-    // file. True when nothing is left unsaved. For the program's end.
+    // trying a waiting retry again every quarter second; what is still unsaved then goes to
+    // the pending-saves file. True when nothing is left unsaved. For the program's end.
     bool FinishSaves(double seconds);
 
     // Routines the caller starts and waits for. The game record of account `id` into
@@ -106,12 +106,14 @@ public:
     void Firebase_Delete();
     // Deletes the node of account `ID` (not waited for).
     void DeleteID(const std::string& ID);
-    // The saves asked for during the frame, last of all after-frame steps. In offline mode the
-    // game record goes to the offline file, written off the frame (see SaveRequested); the
-    // backend writes arrive with the backend sync.
+    // The saves asked for during the frame, last of all after-frame steps: game, daily and
+    // social, each at most once. Offline (or with no account on a backend) the game record
+    // goes to the offline file, written off the frame; otherwise each document is written to
+    // the backend, and the answers of earlier writes are taken up here.
     void lateUpdate() override;
     int lateUpdateOrder() const override;
-    // Carries out a save asked for in the last frame and waits until every save is on disk.
+    // Carries out a save asked for in the last frame, waits until every file save is on disk
+    // and keeps the documents the backend has not got in the pending-saves file.
     void onDestroy() override;
 
     void awake() override;
@@ -184,7 +186,6 @@ private:
                     const std::string& etag);
     void ReadPendingFile();
     void WritePendingFile();
-    static const char* pendingKey(Document d);
     std::array<Sync, 3> syncs_{{{"gameData", "GAME DATA"},
                                 {"dailyRewardData", "DAILY_REWARD DATA"},
                                 {"socialData", "SOCIAL DATA"}}};
