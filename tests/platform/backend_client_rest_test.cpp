@@ -333,3 +333,16 @@ TEST_F(RestClientTest, AConditionalWriteRefusedByTheRulesFails) {
     EXPECT_TRUE(refused.failed());
     EXPECT_EQ(refused.status(), 401);
 }
+
+// A write counts as stored only on a 200: a 204 or another success code is not one.
+TEST_F(RestClientTest, AConditionalWriteIsStoredOnlyOnA200) {
+    for (const char* status : {"204 No Content", "201 Created", "202 Accepted"}) {
+        SCOPED_TRACE(status);
+        CannedServer odd(std::string("HTTP/1.1 ") + status +
+                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        RestClient direct(http, odd.url("/"), nullptr);
+        auto p = direct.putIfMatch(DatabasePath::parse("users/someone/gameData"), {{"a", 1}}, "");
+        settle(p);
+        EXPECT_TRUE(p.failed());
+    }
+}
