@@ -1,5 +1,8 @@
 #include "app/GameBoot.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/GameScene.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -16,6 +19,7 @@
 #include "platform/io/Paths.h"
 #include "platform/render/DisplayList.h"
 #include "player/PlayerController.h"
+#include "services/AutoSignIn.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/PersistentManager.h"
@@ -24,6 +28,8 @@ namespace tobrin {
 using namespace platform;
 
 namespace {
+constexpr double kQuitSaveSeconds = 3;
+
 template <class T>
 T* keep(Engine& engine, const char* name) {
     GameObject* go = GameObject::create(name);
@@ -77,6 +83,17 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     // localisation arrives this is that moment, so a first start leaves its settings file.
     if (DataManager* data = DataManager::instance.get())
         data->Local_Save();
+    // With a backend the player is signed in and his records are loaded before the game scene
+    // opens. These frames come before the program's first: a run never depends on how long
+    // the backend took.
+    FirebaseManager* backend = FirebaseManager::instance.get();
+    if (backend && backend->auth && !DataManager::readOnly) {
+        AutoSignIn* signIn = keep<AutoSignIn>(engine, "Sign In");
+        while (!signIn->done && !engine.quitRequested()) {
+            engine.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     engine.scenes().loadScene(GameScene::kName);
 }
 
@@ -108,6 +125,9 @@ std::optional<FolderLock> GameBoot::OpenDataFolder(const std::string& folder,
 }
 
 GameBoot::~GameBoot() {
+    // Saves still on their way get a last chance; what does not land is kept for the next start.
+    if (DataManager* data = DataManager::instance.get())
+        data->FinishSaves(kQuitSaveSeconds);
     DisplayList::setSpriteResolver(nullptr);
 }
 

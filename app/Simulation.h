@@ -70,7 +70,7 @@ public:
         std::string report;  // where to write the report (standard output when empty)
         std::string expect;  // a report this run's deterministic part must equal
         std::string dataDir;
-        std::string backendUrl;  // the backend the weekly run reads its seed from
+        std::string backendUrl;  // the backend: the sign-in, the player's records, the weekly seed
         bool verify = false;
     };
 

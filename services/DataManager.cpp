@@ -166,8 +166,12 @@ void DataManager::lateUpdate() {
 void DataManager::onDestroy() {
     // A save asked for after the last frame's saves (the end of a run in the last frame the
     // program plays) is carried out before the program ends.
-    if (instance.get() == this)
+    if (instance.get() == this) {
         SaveRequested();
+        // What the backend has not got is sent at the next start.
+        if (AnyUnsaved())
+            WritePendingFile();
+    }
     writer_.waitAll();
     ReportFinishedSaves();
 }
@@ -176,12 +180,22 @@ void DataManager::onDestroy() {
 // of flushes per save) is left to the writer. Its outcome is logged at a later frame's end.
 void DataManager::SaveRequested() {
     ReportFinishedSaves();
+    PollSaves();
+    // Each document at most once, in this order.
     if (saveGame) {
+        saveGame = false;
         ++gameSavesDone;
-        if (OfflineRecord() && !readOnly)
-            QueueLocalSave();
+        SaveGame();
     }
-    saveGame = saveSocial = saveDaily = false;
+    if (saveDaily) {
+        saveDaily = false;
+        AskSave(Document::Daily);
+    }
+    if (saveSocial) {
+        saveSocial = false;
+        AskSave(Document::Social);
+    }
+    SendDue();
 }
 
 void DataManager::QueueLocalSave() {
@@ -234,21 +248,6 @@ void DataManager::ReportFinishedSaves() {
             Log::info("LOCAL SAVE SUCCSESFUL");
         pendingSaves_.pop_front();
     }
-}
-
-platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* loadInto) {
-    (void)id;
-    if (loadInto && RepairGameRecord(*loadInto))
-        saveGame = true;
-    co_return;
-}
-
-platform::Routine DataManager::Call_Firebase_Load_Social() {
-    co_return;
-}
-
-platform::Routine DataManager::Call_Firebase_Load_DailyReward() {
-    co_return;
 }
 
 int DataManager::lateUpdateOrder() const {

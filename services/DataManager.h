@@ -1,13 +1,17 @@
 #pragma once
+#include <array>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "core/AfterFrameOrder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/io/FileWriter.h"
+#include "platform/net/RestClient.h"
 #include "services/DailyRewardData.h"
 #include "services/LocalData.h"
 #include "services/SocialData.h"
@@ -40,8 +44,8 @@ public:
     bool saveDaily = false;
     int gameSavesDone = 0;  // game-record saves carried out so far
 
-    // Until the backend sync is built the game record is kept in offline.dat in every mode, a
-    // backend address given or not; the sync sets this when the backend takes the record over.
+    // The backend keeps the game record: set by the sign-in once an account is signed in. Until
+    // then (and always in offline mode or without a backend) the record is kept in offline.dat.
     static inline bool backendKeepsGameRecord = false;
     // Set while a recording is checked (`tobrin verify`): the replayed run earns nothing, so
     // the player's files are read but never written.
@@ -58,21 +62,58 @@ public:
     bool isVip = false;  // account flags from the server lists
     bool isCheater = false;
 
+    // What the player is shown when the signed-in record could not be loaded (a text key); the
+    // sign-in offers to try again, and no game save replaces the stored record meanwhile.
+    static constexpr const char* kLoadErrorKey = "login_load_error";
+    // A failed save is sent again after this wait, doubled at each failure up to the longest.
+    static constexpr double kFirstRetrySeconds = 1;
+    static constexpr double kLongestRetrySeconds = 60;
+    // Longest wait for the account query and for each record read.
+    double loadTimeoutSeconds = 10;
+    // Conflicting writes merged and sent again at once before the save waits like a failure.
+    static constexpr int kMaxConflictsInARow = 5;
+    // Saves not yet on the backend when the program stops, sent at the next start of the same
+    // account: beside the save files, enciphered like them.
+    std::string pendingFileName = "pending.dat";
+
     void Call_Firebase_Save_Game() { saveGame = true; }
     void Call_Firebase_Save_DailyReward() { saveDaily = true; }
     void Call_Firebase_Save_Social() { saveSocial = true; }
+
+    // The backend documents of a player, in the order the after-frame step saves them.
+    enum class Document { Game = 0, Daily = 1, Social = 2 };
+    // The signed-in record was loaded (or found missing and started from the defaults): game
+    // saves may replace the stored one. False after a failed load.
+    bool GameRecordLoaded() const {
+        return !gameLoadedUid_.empty() && gameLoadedUid_ == signedInId();
+    }
+    // The last load of the signed-in game record failed (the player sees kLoadErrorKey).
+    bool gameLoadFailed = false;
+    // A save of the document was asked for (this frame too) and has not reached the backend.
+    bool Unsaved(Document d) const;
+    bool AnyUnsaved() const;
+    // Waits up to `seconds` of real time for the unsaved documents to reach the backend,
+    // trying a waiting retry again every quarter second; what is still unsaved then goes to
+    // the pending-saves file. True when nothing is left unsaved. For the program's end.
+    bool FinishSaves(double seconds);
 
     // Routines the caller starts and waits for. The game record of account `id` into
     // `loadInto`, repaired; the signed-in account's social and daily reward records.
     platform::Routine Firebase_Load_Game(std::string id, UserData* loadInto);
     platform::Routine Call_Firebase_Load_Social();
     platform::Routine Call_Firebase_Load_DailyReward();
-    // The saves asked for during the frame, last of all after-frame steps. In offline mode the
-    // game record goes to the offline file, written off the frame (see SaveRequested); the
-    // backend writes arrive with the backend sync.
+    // Deletes the signed-in account's documents and resets the records (account deletion).
+    void Firebase_Delete();
+    // Deletes the node of account `ID` (not waited for).
+    void DeleteID(const std::string& ID);
+    // The saves asked for during the frame, last of all after-frame steps: game, daily and
+    // social, each at most once. Offline (or with no account on a backend) the game record
+    // goes to the offline file, written off the frame; otherwise each document is written to
+    // the backend, and the answers of earlier writes are taken up here.
     void lateUpdate() override;
     int lateUpdateOrder() const override;
-    // Carries out a save asked for in the last frame and waits until every save is on disk.
+    // Carries out a save asked for in the last frame, waits until every file save is on disk
+    // and keeps the documents the backend has not got in the pending-saves file.
     void onDestroy() override;
 
     void awake() override;
@@ -100,6 +141,59 @@ public:
     platform::FileWriter& fileWriter() { return writer_; }
 
 private:
+    // One backend document's saving state.
+    struct Sync {
+        const char* key;                    // the document under users/<id>
+        const char* logName;                // as the save and load lines name it
+        std::string uid;                    // the account the state below belongs to
+        std::optional<records::Json> base;  // the copy last read from or written to the backend
+        std::string etag;                   // the backend's tag of `base`; empty: unknown
+        bool wanted = false;                // memory holds changes the backend has not got
+        bool inFlight = false;
+        double retryAt = 0;  // HttpClient::now() before which no retry is sent
+        double backoff = 0;  // the last wait; 0 after a success
+        int conflicts = 0;
+        // The request in flight: a read of the backend's copy, or the write of `sent`.
+        enum class Step { None, Read, Write } step = Step::None;
+        std::optional<platform::RestPromise<platform::TaggedJson>> request;
+        records::Json sent;
+    };
+    // A save of a document left over from an earlier session.
+    struct Pending {
+        records::Json ours;
+        records::Json base;  // null when nothing was known in common
+    };
+    Sync& sync(Document d) { return syncs_[static_cast<size_t>(d)]; }
+    const Sync& sync(Document d) const { return syncs_[static_cast<size_t>(d)]; }
+    records::Json memoryJson(Document d);
+    void applyJson(Document d, const records::Json& merged);
+    // The signed-in account's id, empty when nobody is signed in (or offline).
+    std::string signedInId() const;
+    // Forgets the state of another account.
+    Sync& syncFor(Document d, const std::string& uid);
+    void SaveGame();
+    void AskSave(Document d);
+    void SendDue();
+    void Send(Document d);
+    void Put(Document d);
+    // Takes up the answers that have arrived.
+    void PollSaves();
+    void Answered(Document d);
+    void SaveFailed(Document d, const std::string& why);
+    // A document read at sign-in: the new merge base; an earlier session's pending save of it
+    // is merged in and sent. Returns whether memory was changed.
+    bool TakeLoaded(Document d, const std::string& uid, const records::Json& value,
+                    const std::string& etag);
+    void ReadPendingFile();
+    void WritePendingFile();
+    std::array<Sync, 3> syncs_{{{"gameData", "GAME DATA"},
+                                {"dailyRewardData", "DAILY_REWARD DATA"},
+                                {"socialData", "SOCIAL DATA"}}};
+    std::string gameLoadedUid_;  // the account whose record was loaded
+    bool pendingRead_ = false;
+    std::string pendingUid_;
+    std::map<std::string, Pending> pending_;  // by document key, not yet taken up
+
     // A save made by the after-frame step: its files' requests to the writer.
     struct PendingSave {
         std::vector<uint64_t> tickets;

@@ -12,8 +12,10 @@ namespace platform {
 namespace {
 
 constexpr long kMaxRedirects = 5;
+constexpr size_t kMaxHeaderBytes = 64 * 1024;  // all header lines of one answer
 
 size_t onWrite(char* data, size_t size, size_t count, void* user);
+size_t onHeader(char* data, size_t size, size_t count, void* user);
 
 }  // namespace
 
@@ -25,6 +27,8 @@ struct HttpClient::Active {
     Completion onDone;
     std::string body;
     std::string pending;  // stream pieces not yet handed over
+    std::vector<std::pair<std::string, std::string>> answerHeaders;
+    size_t headerBytes = 0;
     bool tooLarge = false;
     bool stopped = false;  // the stream's reader asked to end
     char errors[CURL_ERROR_SIZE] = {};
@@ -60,7 +64,46 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* a = static_cast<HttpClient::Active*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    // Each answer (a redirect's, then the final one) starts with its status line.
+    if (line.substr(0, 5) == "HTTP/") {
+        a->answerHeaders.clear();
+        a->headerBytes = 0;
+        return length;
+    }
+    a->headerBytes += length;
+    if (a->headerBytes > kMaxHeaderBytes)
+        return length;  // the rest is not kept
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return length;
+    auto trim = [](std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+            v.remove_prefix(1);
+        while (!v.empty() &&
+               (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+            v.remove_suffix(1);
+        return v;
+    };
+    a->answerHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
+                                  std::string(trim(line.substr(colon + 1))));
+    return length;
+}
+
 }  // namespace
+
+std::string HttpResponse::header(std::string_view name) const {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const auto& [n, v] : headers)
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(),
+                       [&](char x, char y) { return lower(x) == lower(y); }))
+            return v;
+    return {};
+}
 
 HttpClient::HttpClient() {
     static std::once_flag once;
@@ -157,6 +200,8 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, Completion o
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, a.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, a.get());
     if (r.timeoutSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
     if (r.connectTimeoutSeconds > 0)
@@ -218,6 +263,7 @@ void HttpClient::finish(Active& a, int curlResult) {
         r.transferred = true;
         r.status = static_cast<int>(code);
         r.body = std::move(a.body);
+        r.headers = std::move(a.answerHeaders);
     } else if (a.tooLarge) {
         r.error = "the answer is larger than " + std::to_string(a.request.maxBodyBytes) + " bytes";
     } else if (a.stopped) {

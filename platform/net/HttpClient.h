@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -32,7 +33,11 @@ struct HttpResponse {
     int status = 0;
     std::string body;
     std::string error;  // why no usable answer came (empty when transferred)
+    // The final answer's header lines as (name, value), names as the server wrote them.
+    std::vector<std::pair<std::string, std::string>> headers;
     bool ok() const { return transferred && status >= 200 && status < 300; }
+    // The value of the first header named `name` (any case); empty when there is none.
+    std::string header(std::string_view name) const;
 };
 
 // A request in flight. Its fields are set by HttpClient::poll() on the main thread.

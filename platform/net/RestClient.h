@@ -10,6 +10,13 @@
 
 namespace platform {
 
+// A document read or written with its ETag, the tag the database gives the data at a path.
+struct TaggedJson {
+    RestJson value;
+    std::string etag;       // empty when the answer carried none
+    bool conflict = false;  // 412: the if-match tag was stale; value and etag are the server's
+};
+
 // The database's documents over REST, at a base address ending in '/': GET into a record,
 // PUT of a JSON body, DELETE. Each request carries the signed-in account's ID token
 // (refreshed first when it is about to expire, and once more when the database calls it
@@ -36,6 +43,14 @@ public:
     RestPromise<RestJson> put(const DatabasePath& path, const RestJson& body);
     // Removes the path and everything under it.
     RestPromise<bool> remove(const DatabasePath& path);
+    // The value at the path with its ETag (null and the tag of null where nothing is stored).
+    RestPromise<TaggedJson> getTagged(const DatabasePath& path);
+    // Replaces the value at the path only while the database still holds the data `ifMatch`
+    // tags ("null_etag": nothing stored; empty: unconditionally). Resolves with status 200 and
+    // what was stored with its new tag, or with status 412 and `conflict` set, the value and
+    // tag the database holds now; anything else fails.
+    RestPromise<TaggedJson> putIfMatch(const DatabasePath& path, const RestJson& body,
+                                       const std::string& ifMatch);
 
     void setTimeout(double seconds) { timeout_ = seconds; }
     const std::string& databaseUrl() const { return base_; }
@@ -49,8 +64,14 @@ public:
                std::string body, Done done);
 
 private:
-    void attempt(const std::string& method, const std::string& where, std::string body, Done done,
-                 bool retried);
+    // The answer, its body parsed (null when it did not parse or none came), and why it failed.
+    using Answer = std::function<void(const HttpResponse& res, const RestJson* value,
+                                      const std::string& error)>;
+    bool refuse(const std::string& method, const DatabasePath& path,
+                const std::function<void(const std::string&)>& fail);
+    std::string where(const DatabasePath& path, const std::string& parameters) const;
+    void attempt(const std::string& method, const std::string& where, std::string body,
+                 std::vector<std::string> headers, Answer answer, bool retried);
 
     HttpClient& http_;
     std::string base_;

@@ -140,3 +140,20 @@ TEST(HttpClientUrls, CredentialsOnlyTravelPrivately) {
         EXPECT_EQ(HttpClient::isPrivateChannel(c.url), c.secure) << c.url;
     EXPECT_EQ(HttpClient::encode("a b/c?d=é~_-."), "a%20b%2Fc%3Fd%3D%C3%A9~_-.");
 }
+
+// The answer's header lines are kept by name, any case; those of a redirect on the way are not.
+TEST_F(HttpClientTest, TheFinalAnswersHeadersAreKept) {
+    CannedServer tagged(
+        "HTTP/1.1 200 OK\r\nETag:  abc=  \r\nX-Empty:\r\nContent-Length: 2\r\n"
+        "Connection: close\r\n\r\n{}");
+    CannedServer redirect("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + tagged.url("/") +
+                          "\r\nX-Hop: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    auto t = http.send(get(redirect.url("/start")));
+    pollUntil(http, [&] { return t->done(); });
+    ASSERT_TRUE(t->response().ok()) << t->response().error;
+    EXPECT_EQ(t->response().header("etag"), "abc=");
+    EXPECT_EQ(t->response().header("ETAG"), "abc=");
+    EXPECT_EQ(t->response().header("X-Empty"), "");
+    EXPECT_EQ(t->response().header("X-Hop"), "") << "the redirect's own lines are dropped";
+    EXPECT_EQ(t->response().header("Missing"), "");
+}

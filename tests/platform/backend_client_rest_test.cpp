@@ -279,3 +279,70 @@ TEST_F(RestClientTest, NoTokenOrPasswordReachesTheLog) {
     ASSERT_FALSE(refresh.empty());
     EXPECT_EQ(log.find(refresh), std::string::npos);
 }
+
+// A write with the tag of what it read lands; a write with a stale tag is refused with the
+// document as it is now and its tag, so the writer can merge and send again.
+TEST_F(RestClientTest, ConditionalWritesCarryTheTagAndA412AnswersWithTheCurrentValue) {
+    signIn(auth);
+    const DatabasePath doc =
+        DatabasePath().child("users").account(auth.userId()).child("socialData");
+    auto empty = rest.getTagged(doc);
+    settle(empty);
+    ASSERT_TRUE(empty.succeeded()) << empty.error();
+    EXPECT_TRUE(empty.value().value.is_null());
+    ASSERT_FALSE(empty.value().etag.empty()) << "an empty location has a tag too";
+
+    auto first = rest.putIfMatch(doc, {{"friendsAdded", {"A"}}}, empty.value().etag);
+    settle(first);
+    ASSERT_TRUE(first.succeeded()) << first.error();
+    EXPECT_EQ(first.status(), 200);
+    EXPECT_FALSE(first.value().conflict);
+    EXPECT_EQ(first.value().value["friendsAdded"][0], "A");
+    const std::string tagAfterFirst = first.value().etag;
+    EXPECT_FALSE(tagAfterFirst.empty());
+    EXPECT_NE(tagAfterFirst, empty.value().etag);
+
+    auto stale = rest.putIfMatch(doc, {{"friendsAdded", {"B"}}}, empty.value().etag);
+    settle(stale);
+    ASSERT_TRUE(stale.succeeded()) << stale.error();
+    EXPECT_EQ(stale.status(), 412);
+    EXPECT_TRUE(stale.value().conflict);
+    EXPECT_EQ(stale.value().value["friendsAdded"][0], "A") << "the body is the current value";
+    EXPECT_EQ(stale.value().etag, tagAfterFirst);
+
+    auto read = rest.getTagged(doc);
+    settle(read);
+    EXPECT_EQ(read.value().value["friendsAdded"][0], "A") << "the stale write changed nothing";
+    EXPECT_EQ(read.value().etag, tagAfterFirst);
+
+    auto onlyIfEmpty = rest.putIfMatch(doc, {{"friendsAdded", {"C"}}}, "null_etag");
+    settle(onlyIfEmpty);
+    EXPECT_TRUE(onlyIfEmpty.value().conflict);
+
+    auto forged = rest.putIfMatch(doc, {{"x", 1}}, "tag\r\nX-Other: 1");
+    EXPECT_EQ(http.activeCount(), 0u) << "a tag that adds header lines is never sent";
+    settle(forged);
+    EXPECT_TRUE(forged.failed());
+}
+
+// Only a 200 is a stored write: an error status fails whatever its body.
+TEST_F(RestClientTest, AConditionalWriteRefusedByTheRulesFails) {
+    signIn(auth);
+    auto refused = rest.putIfMatch(DatabasePath::parse("serverData/weeklyRunSeed"), 5, "");
+    settle(refused);
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.status(), 401);
+}
+
+// A write counts as stored only on a 200: a 204 or another success code is not one.
+TEST_F(RestClientTest, AConditionalWriteIsStoredOnlyOnA200) {
+    for (const char* status : {"204 No Content", "201 Created", "202 Accepted"}) {
+        SCOPED_TRACE(status);
+        CannedServer odd(std::string("HTTP/1.1 ") + status +
+                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        RestClient direct(http, odd.url("/"), nullptr);
+        auto p = direct.putIfMatch(DatabasePath::parse("users/someone/gameData"), {{"a", 1}}, "");
+        settle(p);
+        EXPECT_TRUE(p.failed());
+    }
+}

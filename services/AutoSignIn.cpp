@@ -1,0 +1,87 @@
+#include "services/AutoSignIn.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/base/Log.h"
+#include "platform/net/HttpClient.h"
+#include "services/DataManager.h"
+#include "services/FirebaseManager.h"
+
+namespace tobrin {
+
+using platform::HttpClient;
+using platform::Log;
+
+void AutoSignIn::start() {
+    startRoutine(SignInAndLoad());
+}
+
+platform::Routine AutoSignIn::SignInAndLoad() {
+    FirebaseManager* fm = FirebaseManager::instance.get();
+    DataManager* dm = DataManager::instance.get();
+    if (!fm || fm->offlineMode || !fm->auth || !dm || DataManager::readOnly) {
+        done = true;
+        co_return;
+    }
+    platform::AuthClient& auth = *fm->auth;
+    // Waits are on the real clock: headless frames pass faster than real time.
+    double until = 0;
+    const double giveUp = HttpClient::now() + kGiveUpSeconds;
+    double pause = 0.5;
+    bool newAccount = false;
+    while (true) {
+        const bool restoring = auth.hasStoredSession();
+        std::optional<platform::RestPromise<platform::AuthUser>> attempt;
+        attempt = restoring ? auth.restoreSession() : auth.signInAnonymously();
+        co_await platform::wait::until([&attempt] { return attempt->done(); });
+        if (attempt->succeeded()) {
+            newAccount = !restoring;
+            break;
+        }
+        // A session the service no longer accepts is forgotten: a new account follows at once.
+        if (restoring && !auth.hasStoredSession())
+            continue;
+        Log::error(std::string(restoring ? "the saved session could not be restored: "
+                                         : "SignInAnonymouslyAsync encountered an error: ") +
+                   attempt->error());
+        if (HttpClient::now() + pause > giveUp) {
+            Log::warning("no account is signed in: the game record stays in this device's file");
+            done = true;
+            co_return;
+        }
+        until = HttpClient::now() + pause;
+        co_await platform::wait::until([&until] { return HttpClient::now() >= until; });
+        pause = std::min(pause * 2, 4.0);
+    }
+    signedIn = true;
+    const std::string uid = auth.userId();
+    Log::info("User signed in successfully:  (" + uid + ")");
+    // From here the record lives on the backend.
+    DataManager::backendKeepsGameRecord = true;
+    for (int attempt = 1;; ++attempt) {
+        co_await dm->Firebase_Load_Game(uid, &dm->firebaseGameData);
+        if (!dm->gameLoadFailed)
+            break;
+        if (attempt >= kLoadTries) {
+            Log::error("the game record could not be loaded: it is not saved in this session");
+            break;
+        }
+        until = HttpClient::now() + 1.0;
+        co_await platform::wait::until([&until] { return HttpClient::now() >= until; });
+    }
+    co_await dm->Call_Firebase_Load_Social();
+    co_await dm->Call_Firebase_Load_DailyReward();
+    if (newAccount && dm->GameRecordLoaded()) {
+        // A new account's first documents, as the guest path of the login makes them.
+        dm->Call_Firebase_Save_DailyReward();
+        for (auto* list :
+             {&dm->firebaseSocialData.friendsAdded, &dm->firebaseSocialData.friendsPending})
+            if (list->empty())
+                list->push_back(SocialData::kNullEntry);
+        dm->Call_Firebase_Save_Social();
+    }
+    done = true;
+}
+
+}  // namespace tobrin
