@@ -24,6 +24,17 @@ platform::Routine AutoSignIn::SignInAndLoad() {
         done = true;
         co_return;
     }
+    // The start checks come first (connection, server on, version), as on the title screen:
+    // nobody signs in to a server that is off or with a version it no longer accepts.
+    if (fm->data) {
+        co_await platform::wait::until(
+            [fm] { return fm->startChecks != FirebaseManager::Check::Pending; });
+        if (fm->startChecks != FirebaseManager::Check::Passed) {
+            Log::warning("no account is signed in: the start checks did not pass");
+            done = true;
+            co_return;
+        }
+    }
     platform::AuthClient& auth = *fm->auth;
     // Waits are on the real clock: headless frames pass faster than real time.
     double until = 0;

@@ -377,11 +377,12 @@ TEST_F(ServerStatusTest, LosingTheNetworkLogsOutSoftlyAndSaysSoOnce) {
 
 TEST_F(ServerStatusTest, WithoutANetworkTheStartWaitsTenSecondsThenSaysSo) {
     Reachability::setOverride(Reachability::Status::NotReachable);
+    // The boot's sign-in waits for the start checks, so they run in the boot's own frames.
     boot();
-    stepFrames(9 * 60);
-    EXPECT_FALSE(panel()->open) << "still waiting for a connection";
-    stepFrames(2 * 60);
     ASSERT_TRUE(panel()->open);
+    EXPECT_GE(platform::Time::unscaledTime(), 10.0) << "the connection was waited for";
+    EXPECT_LT(platform::Time::unscaledTime(), 11.0);
+    EXPECT_FALSE(backend()->auth->signedIn()) << "nobody signs in without a connection";
     EXPECT_EQ(panel()->mainKey, "login_connection_none_a");
     EXPECT_TRUE(active(panel()->noInternet));
     EXPECT_FALSE(inGame());
