@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level/BlockLevel.h"
+#include "level/BlockPrebuilt.h"
 #include "level/Config.h"
 #include "platform/base/Math.h"
 #include "platform/core/Component.h"
@@ -45,6 +46,9 @@ public:
     // Until coins, gems, items and zombies exist: the plain figures the block passes place,
     // by kind ("Coin", "Gem", "Item", "Zombie", "Special").
     std::map<std::string, nlohmann::json> standInFigures;
+    // Coin patterns and zombies the next block's start may place, built ahead of need once
+    // that block is (see BlockPrebuilt).
+    BlockPrebuilt prebuilt;
 
     void awake() override;
     void load(const nlohmann::json& data) override;
@@ -86,7 +90,8 @@ public:
     // template, the block is moved into place and wakes as a freshly made one would, so the
     // frame that places it neither parses nor builds it; another choice drops it. Nothing of
     // the run depends on it.
-    void BuildAhead();
+    // True when it built or parsed something in this frame.
+    bool BuildAhead();
     // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
@@ -143,9 +148,12 @@ private:
         bool broken = false;  // a node did not build: not built ahead
         // Coin patterns its spawn points may place, to be read from the bundle one a frame.
         std::deque<std::string> patterns;
+        // Spawn points of the block by the pattern they may place: so many copies are wanted.
+        std::map<std::string, int> wanted;
     };
     void NotePatterns(platform::GameObject* object);
-    void LoadOnePattern();
+    bool LoadOnePattern();  // true when it parsed one
+    static int ZombiePositions(const nlohmann::json& block);
     // Objects made ahead in one frame, at least (a node's children are made together).
     static constexpr int kAheadObjectsPerFrame = 16;
     bool StepAhead();  // builds one more part; false when the block is complete
