@@ -385,9 +385,11 @@ Routine BlockManager::GenerateRandomBlock(int random) {
 }
 
 void BlockManager::update() {
+    if (Time::frameCount() <= placedFrame_ + kQuietFramesAfterPlacing)
+        return;
     // The next block first; its coin patterns and zombies in the frames it leaves free.
     if (!BuildAhead())
-        prebuilt.Step(gameObject(), kAheadObjectsPerFrame);
+        prebuilt.Step(gameObject(), kPrebuiltObjectsPerFrame);
 }
 
 std::optional<int> BlockManager::NextBlockNumber() {
@@ -577,6 +579,7 @@ GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) 
         return nullptr;
     lastBlock = created;
     lastBlockPos = nextBlockPos;
+    placedFrame_ = Time::frameCount();
     const std::string name = block.value("name", created->name());
     if (name == "Transition")
         SetTransition(created, Config::ZoneName(currentLevel.zone));

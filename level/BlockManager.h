@@ -156,6 +156,12 @@ private:
     static int ZombiePositions(const nlohmann::json& block);
     // Objects made ahead in one frame, at least (a node's children are made together).
     static constexpr int kAheadObjectsPerFrame = 16;
+    // The copies of coin patterns and zombies take fewer: they have more frames to be ready in.
+    static constexpr int kPrebuiltObjectsPerFrame = 6;
+    // Frames after a placement that build nothing ahead: the placed block wakes and starts in
+    // them, and the parse of the next template would land on its start.
+    static constexpr uint64_t kQuietFramesAfterPlacing = 2;
+    uint64_t placedFrame_ = 0;
     bool StepAhead();  // builds one more part; false when the block is complete
     void DropAhead();
     // The block built ahead for `block`, finished and placed at `position`; else nullptr.

@@ -30,7 +30,10 @@ const TemplateAsset* sceneTemplate(const std::string& name, bool* parsed = nullp
 
 void BlockPrebuilt::Want(const std::string& name, int count) {
     int& wanted = wanted_[name];
-    wanted = std::max(wanted, count);
+    if (count > wanted) {
+        wanted = count;
+        short_ = true;
+    }
 }
 
 size_t BlockPrebuilt::ReadyCount(const std::string& name) const {
@@ -39,6 +42,8 @@ size_t BlockPrebuilt::ReadyCount(const std::string& name) const {
 }
 
 bool BlockPrebuilt::StartNext(GameObject* owner) {
+    if (!short_)
+        return false;
     for (const auto& [name, count] : wanted_) {
         std::vector<Copy>& ready = ready_[name];
         std::erase_if(ready, [](const Copy& c) { return !c.root; });
@@ -67,6 +72,7 @@ bool BlockPrebuilt::StartNext(GameObject* owner) {
         building = true;
         return true;
     }
+    short_ = false;
     return false;
 }
 
@@ -129,6 +135,7 @@ GameObject* BlockPrebuilt::Take(const std::string& name, const TemplateAsset* as
             continue;
         if (copy.asset != asset) {
             GameObject::destroy(root);
+            short_ = true;
             continue;
         }
         // As Templates::instantiate places a template: every component wakes, in the order it
@@ -138,6 +145,7 @@ GameObject* BlockPrebuilt::Take(const std::string& name, const TemplateAsset* as
         root->transform().setPosition(at);
         root->transform().setEulerAngles({0, 0, 0});
         ++taken;
+        short_ = true;
         return root;
     }
     ++missed;

@@ -51,6 +51,7 @@ private:
     std::map<std::string, std::vector<Copy>> ready_;
     Building building_;
     bool building = false;
+    bool short_ = false;  // a copy may be missing: the wanted counts are to be looked over
     platform::Ref<platform::GameObject> holder_;
 };
 
