@@ -326,6 +326,9 @@ int listSpikes(const std::string& arg) {
             "coin patterns and zombies woken from copies built ahead: %d, built "
             "when placed: %d\n",
             b->prebuilt.taken, b->prebuilt.missed);
+    if (const tobrin::BlockManager* b = tobrin::BlockManager::instance.get())
+        std::printf("blocks placed from the one built ahead: %d, built when placed: %d\n",
+                    b->placedFromAhead, b->placedFresh);
     for (const char* mark : {"placed", "saved"}) {
         std::vector<double> marked;
         for (const Row& r : rows)

@@ -406,9 +406,36 @@ std::optional<int> BlockManager::NextBlockNumber() {
     return next;
 }
 
+bool BlockManager::TransitionAhead() {
+    if (!seedReady || longJumpPhase() || currentLevel.zone == lastZone || !blockContainer)
+        return false;
+    // The next placement is the transition: the bundle keeps its template, so the asset's own
+    // data is the target (held by a Ref, which reads as absent once the bundle goes).
+    Bundle* game = loadedBundle("Game");
+    if (!game)
+        return false;
+    const size_t kept = game->loadedAssetCount();
+    TemplateAsset* t = game->load<TemplateAsset>("Transition");
+    if (game->loadedAssetCount() != kept)
+        return true;  // parsed in this frame: built from the next one
+    if (!t)
+        return false;
+    if (ahead_.data.get() != &t->data) {
+        DropAhead();
+        ahead_.data = std::shared_ptr<const nlohmann::json>(std::shared_ptr<void>(), &t->data);
+        ahead_.asset = t;
+        ahead_.fromAsset = true;
+    }
+    return StepAhead();
+}
+
 bool BlockManager::BuildAhead() {
+    if (ahead_.fromAsset && !ahead_.asset)
+        DropAhead();  // its bundle went: the data it was built from is gone
     const std::optional<int> number = NextBlockNumber();
-    if (!number || !blockContainer)
+    if (!number)
+        return TransitionAhead();
+    if (!blockContainer)
         return false;
     std::shared_ptr<const nlohmann::json>& slot =
         (*currentLevel.blocks)[static_cast<size_t>(*number)];
@@ -528,6 +555,8 @@ void BlockManager::DropAhead() {
 }
 
 GameObject* BlockManager::TakeAhead(const nlohmann::json& block, Vec3 position) {
+    if (ahead_.fromAsset && !ahead_.asset)
+        DropAhead();
     if (!ahead_.data || ahead_.data.get() != &block || !ahead_.root)
         return nullptr;
     while (StepAhead()) {
@@ -573,8 +602,11 @@ GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) 
                         0};
     }
     GameObject* created = TakeAhead(block, nextBlockPos);
-    if (!created)
-        created = Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
+    if (created)
+        ++placedFromAhead;
+    else if ((created =
+                  Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get())))
+        ++placedFresh;
     if (!created)
         return nullptr;
     lastBlock = created;

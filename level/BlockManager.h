@@ -49,6 +49,7 @@ public:
     // Coin patterns and zombies the next block's start may place, built ahead of need once
     // that block is (see BlockPrebuilt).
     BlockPrebuilt prebuilt;
+    int placedFromAhead = 0, placedFresh = 0;  // blocks placed so far, by how they were made
 
     void awake() override;
     void load(const nlohmann::json& data) override;
@@ -89,8 +90,8 @@ public:
     // holder: nothing of it wakes, runs, draws or collides. When the draw then chooses that
     // template, the block is moved into place and wakes as a freshly made one would, so the
     // frame that places it neither parses nor builds it; another choice drops it. Nothing of
-    // the run depends on it.
-    // True when it built or parsed something in this frame.
+    // the run depends on it. After a zone change the transition, which is the next placement,
+    // is built ahead the same way. True when it built or parsed something in this frame.
     bool BuildAhead();
     // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
@@ -150,6 +151,9 @@ private:
         std::deque<std::string> patterns;
         // Spawn points of the block by the pattern they may place: so many copies are wanted.
         std::map<std::string, int> wanted;
+        // Built from a bundle's own asset (the transition) rather than from data of its own.
+        platform::Ref<platform::TemplateAsset> asset;
+        bool fromAsset = false;
     };
     void NotePatterns(platform::GameObject* object);
     bool LoadOnePattern();  // true when it parsed one
@@ -163,6 +167,8 @@ private:
     static constexpr uint64_t kQuietFramesAfterPlacing = 2;
     uint64_t placedFrame_ = 0;
     bool StepAhead();  // builds one more part; false when the block is complete
+    // Builds the transition ahead when the zone has changed and it is the next placement.
+    bool TransitionAhead();
     void DropAhead();
     // The block built ahead for `block`, finished and placed at `position`; else nullptr.
     platform::GameObject* TakeAhead(const nlohmann::json& block, platform::Vec3 position);

@@ -252,3 +252,28 @@ TEST_F(GeneratorTest, ACopyBuiltAheadIsTakenAsAFreshOneIsMade) {
     EXPECT_EQ(pool.taken, 1);
     EXPECT_EQ(pool.missed, 2);
 }
+
+TEST_F(GeneratorTest, AfterAZoneChangeTheTransitionIsBuiltAheadAndPlaced) {
+    ASSERT_TRUE(store->openNow("park"));
+    BlockManager* b = makeGenerator(8);
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine->frame();
+    b->ChangeZone(Config::Zone::park);  // the next placement is the transition
+    for (int i = 0; i < 20; ++i)
+        engine->frame();
+    GameObject* holder = b->gameObject()->findChild("$BlocksAhead");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->childCount(), 1u);
+    GameObject* ahead = holder->child(0);
+    EXPECT_EQ(ahead->name(), "Transition");
+    EXPECT_FALSE(ahead->getComponent<Block>()->isActiveAndEnabled()) << "nothing of it runs";
+    const size_t children = blocks()->childCount();
+    const int fresh = b->placedFresh;
+    b->GenerateBlocks(1);
+    for (int i = 0; i < 3 && blocks()->childCount() == children; ++i)
+        engine->frame();
+    ASSERT_EQ(blocks()->childCount(), children + 1);
+    EXPECT_EQ(blocks()->child(children), ahead);
+    EXPECT_TRUE(ahead->getComponent<Block>()->isActiveAndEnabled());
+    EXPECT_EQ(b->placedFresh, fresh);
+}
