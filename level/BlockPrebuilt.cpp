@@ -14,13 +14,13 @@ namespace {
 
 // The scene bundle's template, read the way the spawn points read it (the bundle keeps it).
 // `parsed` tells that it was read from the bundle's file just now.
-const TemplateAsset* sceneTemplate(const std::string& name, bool* parsed = nullptr) {
+TemplateAsset* sceneTemplate(const std::string& name, bool* parsed = nullptr) {
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
     Bundle* scene = abm ? abm->GetBundle("scene") : nullptr;
     if (!scene)
         return nullptr;
     const size_t kept = scene->loadedAssetCount();
-    const TemplateAsset* asset = scene->load<TemplateAsset>(name);
+    TemplateAsset* asset = scene->load<TemplateAsset>(name);
     if (parsed)
         *parsed = scene->loadedAssetCount() != kept;
     return asset;
@@ -50,7 +50,7 @@ bool BlockPrebuilt::StartNext(GameObject* owner) {
         if (static_cast<int>(ready.size()) >= count)
             continue;
         bool parsed = false;
-        const TemplateAsset* asset = sceneTemplate(name, &parsed);
+        TemplateAsset* asset = sceneTemplate(name, &parsed);
         if (parsed)
             return false;  // a parse is the step's work; the copy begins at the next one
         if (!asset || !asset->data.is_object())
@@ -80,7 +80,7 @@ bool BlockPrebuilt::Step(GameObject* owner, int objects) {
     for (int made = 0; made < objects;) {
         if (!building && !StartNext(owner))
             return false;
-        if (!building_.root || sceneTemplate(building_.name) != building_.asset) {
+        if (!building_.root || !building_.asset) {
             // The template went with its bundle: the copy is not finished.
             if (GameObject* root = building_.root.get())
                 GameObject::destroy(root);
@@ -133,7 +133,7 @@ GameObject* BlockPrebuilt::Take(const std::string& name, const TemplateAsset* as
         GameObject* root = copy.root.get();
         if (!root)
             continue;
-        if (copy.asset != asset) {
+        if (copy.asset.get() != asset) {
             GameObject::destroy(root);
             short_ = true;
             continue;

@@ -35,13 +35,15 @@ public:
     int taken = 0, missed = 0;  // Take's answers so far: a copy, none
 
 private:
+    // The asset by a Ref: it reads as absent once its bundle is gone, so a copy or a build
+    // never outlives the data it was made from.
     struct Copy {
-        const platform::TemplateAsset* asset = nullptr;
+        platform::Ref<platform::TemplateAsset> asset;
         platform::Ref<platform::GameObject> root;
     };
     struct Building {
         std::string name;
-        const platform::TemplateAsset* asset = nullptr;
+        platform::Ref<platform::TemplateAsset> asset;
         platform::Ref<platform::GameObject> root;
         std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
     };
