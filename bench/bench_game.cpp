@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -14,7 +15,9 @@
 #include "bench/BotGame.h"
 #include "bench/Box2dTap.h"
 #include "bench/PlainWorld.h"
+#include "level/BlockManager.h"
 #include "platform/physics/Collider2D.h"
+#include "services/DataManager.h"
 
 using namespace platform;
 using namespace bench;
@@ -206,6 +209,8 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
     state.counters["p99_over_p50"] = p99 / p50;
+    state.counters["frames_over_3x_p50"] = static_cast<double>(
+        std::count_if(frameUs.begin(), frameUs.end(), [p50](double us) { return us > 3 * p50; }));
     state.counters["max_us"] = *std::max_element(frameUs.begin(), frameUs.end());
     // The frame by phase, and Box2D's own step inside the physics phase.
     state.counters["physics_us"] = physicsUs;
@@ -237,6 +242,115 @@ BENCHMARK(BM_GameFrame)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrame)->Arg(3000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// `--spikes[=METRES[,FRAMES]]`: instead of the benchmarks, plays seed 5 to METRES (1,000)
+// and lists each of the next FRAMES (1,800) frames slower than three times their median, split
+// by the engine's phases, to find what makes the slow frames.
+int listSpikes(const std::string& arg) {
+    int metres = 1000, frames = 1800;
+    if (const size_t eq = arg.find('='); eq != std::string::npos)
+        std::sscanf(arg.c_str() + eq + 1, "%d,%d", &metres, &frames);
+    BotGame game(kBenchSeeds[0]);
+    std::string why;
+    if (!game.driveTo(metres, why)) {
+        std::fprintf(stderr, "the bot does not get to %d m: %s\n", metres, why.c_str());
+        return 1;
+    }
+    struct Row {
+        int frame;
+        double us, metres;
+        Engine::PhaseTimes t;
+        bool placed, saved;  // a block was placed, the game saved
+    };
+    // Marks for the frames the usual suspects ran in.
+    auto blocks = []() -> const GameObject* {
+        tobrin::BlockManager* b = tobrin::BlockManager::instance.get();
+        const GameObject* c = b ? b->blockContainer.get() : nullptr;
+        return c && c->childCount() > 0 ? c->child(c->childCount() - 1) : nullptr;
+    };
+    auto saves = [] {
+        tobrin::DataManager* d = tobrin::DataManager::instance.get();
+        return d ? d->gameSavesDone : 0;
+    };
+    std::vector<Row> rows;
+    game.engine().setProfiling(true);
+    Engine::PhaseTimes before{};
+    Box2dTap::passThrough(true);
+    for (int i = 0; i < frames && game.running(); ++i) {
+        game.decide();
+        const GameObject* lastBefore = blocks();
+        const auto savesBefore = saves();
+        const Clock::time_point t0 = Clock::now();
+        game.step();
+        const Clock::time_point t1 = Clock::now();
+        const Engine::PhaseTimes now = game.engine().phaseTimes();
+        Engine::PhaseTimes d{};
+        d.beginFrame = now.beginFrame - before.beginFrame;
+        d.starts = now.starts - before.starts;
+        d.fixedSteps = now.fixedSteps - before.fixedSteps;
+        d.updates = now.updates - before.updates;
+        d.lateUpdates = now.lateUpdates - before.lateUpdates;
+        d.routines = now.routines - before.routines;
+        d.render = now.render - before.render;
+        d.endOfFrame = now.endOfFrame - before.endOfFrame;
+        rows.push_back({i, seconds(t1 - t0) * 1e6, game.distance(), d, blocks() != lastBefore,
+                        saves() != savesBefore});
+        before = now;
+    }
+    Box2dTap::passThrough(false);
+    std::vector<double> us;
+    for (const Row& r : rows)
+        us.push_back(r.us);
+    double sum = 0;
+    for (double u : us)
+        sum += u;
+    const double p50 = percentile(us, 0.5);
+    std::printf("seed %d from %d m: %zu frames, mean %.1f us, p50 %.1f, p99 %.1f, max %.1f\n",
+                kBenchSeeds[0], metres, us.size(), us.empty() ? 0 : sum / double(us.size()), p50,
+                percentile(us, 0.99), us.empty() ? 0 : *std::max_element(us.begin(), us.end()));
+    std::printf(
+        "frame      us      m  starts   fixed updates    late routines  begin    end  marks\n");
+    int over = 0;
+    for (const Row& r : rows) {
+        if (r.us <= 3 * p50)
+            continue;
+        ++over;
+        const auto u = [](double s) { return s * 1e6; };
+        std::printf("%5d %7.1f %6.0f %7.1f %7.1f %7.1f %7.1f %7.1f %6.1f %6.1f  %s%s\n", r.frame,
+                    r.us, r.metres, u(r.t.starts), u(r.t.fixedSteps), u(r.t.updates),
+                    u(r.t.lateUpdates), u(r.t.routines), u(r.t.beginFrame), u(r.t.endOfFrame),
+                    r.placed ? "placed " : "", r.saved ? "saved" : "");
+    }
+    std::printf("frames over 3x the median: %d\n", over);
+    if (const tobrin::BlockManager* b = tobrin::BlockManager::instance.get())
+        std::printf(
+            "coin patterns and zombies woken from copies built ahead: %d, built "
+            "when placed: %d\n",
+            b->prebuilt.taken, b->prebuilt.missed);
+    if (const tobrin::BlockManager* b = tobrin::BlockManager::instance.get())
+        std::printf("blocks placed from the one built ahead: %d, built when placed: %d\n",
+                    b->placedFromAhead, b->placedFresh);
+    for (const char* mark : {"placed", "saved"}) {
+        std::vector<double> marked;
+        for (const Row& r : rows)
+            if (mark[0] == 'p' ? r.placed : r.saved)
+                marked.push_back(r.us);
+        std::printf("frames %s in: %zu, median %.1f us, max %.1f us\n", mark, marked.size(),
+                    percentile(marked, 0.5),
+                    marked.empty() ? 0 : *std::max_element(marked.begin(), marked.end()));
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--spikes", 0) == 0)
+            return listSpikes(argv[i]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

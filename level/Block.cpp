@@ -366,9 +366,13 @@ void Block::GenerateZombies(float x) {
         if (!a || *a > zombieRatio || !horde || !horde->CanSpawn() || !p || xOf(p) <= x)
             continue;
         TemplateAsset* zombie = horde->ZombieTemplate();
-        GameObject* z = zombie ? Templates::instantiate(zombie, p->transform().position(),
-                                                        {0, 0, 0}, gameObject())
-                               : nullptr;
+        BlockManager* blocks = BlockManager::instance.get();
+        const Vec3 at = p->transform().position();
+        // A copy built ahead wakes here as a fresh one would.
+        GameObject* z =
+            blocks ? blocks->prebuilt.Take(horde->zombiePrefab, zombie, at, gameObject()) : nullptr;
+        if (!z && zombie)
+            z = Templates::instantiate(zombie, at, {0, 0, 0}, gameObject());
         if (!z)
             continue;
         z->transform().setEulerAngles({0, 0, 0});

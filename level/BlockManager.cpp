@@ -368,7 +368,11 @@ Routine BlockManager::GenerateRandomBlock(int random) {
 }
 
 void BlockManager::update() {
-    BuildAhead();
+    if (Time::frameCount() <= placedFrame_ + kQuietFramesAfterPlacing)
+        return;
+    // The next block first; its coin patterns and zombies in the frames it leaves free.
+    if (!BuildAhead())
+        prebuilt.Step(gameObject(), kPrebuiltObjectsPerFrame);
 }
 
 std::optional<int> BlockManager::NextBlockNumber() {
@@ -385,26 +389,55 @@ std::optional<int> BlockManager::NextBlockNumber() {
     return next;
 }
 
-void BlockManager::BuildAhead() {
+bool BlockManager::TransitionAhead() {
+    if (!seedReady || longJumpPhase() || currentLevel.zone == lastZone || !blockContainer)
+        return false;
+    // The next placement is the transition: the bundle keeps its template, so the asset's own
+    // data is the target (held by a Ref, which reads as absent once the bundle goes).
+    Bundle* game = loadedBundle("Game");
+    if (!game)
+        return false;
+    const size_t kept = game->loadedAssetCount();
+    TemplateAsset* t = game->load<TemplateAsset>("Transition");
+    if (game->loadedAssetCount() != kept)
+        return true;  // parsed in this frame: built from the next one
+    if (!t)
+        return false;
+    if (ahead_.data.get() != &t->data) {
+        DropAhead();
+        ahead_.data = std::shared_ptr<const nlohmann::json>(std::shared_ptr<void>(), &t->data);
+        ahead_.asset = t;
+        ahead_.fromAsset = true;
+    }
+    return StepAhead();
+}
+
+bool BlockManager::BuildAhead() {
+    if (ahead_.fromAsset && !ahead_.asset)
+        DropAhead();  // its bundle went: the data it was built from is gone
     const std::optional<int> number = NextBlockNumber();
-    if (!number || !blockContainer)
-        return;
+    if (!number)
+        return TransitionAhead();
+    if (!blockContainer)
+        return false;
     std::shared_ptr<const nlohmann::json>& slot =
         (*currentLevel.blocks)[static_cast<size_t>(*number)];
     if (!slot) {
         // Parsed in a frame of its own (the one after a placement, as a rule), built from the
         // next frame on.
         const std::string zone = Config::ZoneName(currentLevel.zone);
-        if (const Bundle* bundle = loadedBundle(zone))
+        if (const Bundle* bundle = loadedBundle(zone)) {
             keepTemplate(*bundle, zone + "-" + std::to_string(*number), &slot);
-        return;
+            return true;
+        }
+        return false;
     }
     if (ahead_.data != slot) {
         DropAhead();
         ahead_.data = slot;
     }
-    StepAhead();
-    LoadOnePattern();
+    const bool building = StepAhead();
+    return LoadOnePattern() || building;
 }
 
 bool BlockManager::StepAhead() {
@@ -425,9 +458,11 @@ bool BlockManager::StepAhead() {
         }
         ahead_.pending.emplace_back(ahead_.data.get(), ahead_.root);
         // A block may place special zombies too: their templates are read the same way.
-        if (const HordeInfo* horde = HordeInfo::instance.get())
+        if (const HordeInfo* horde = HordeInfo::instance.get()) {
             for (const HordeInfo::Special& special : horde->specialZombies)
                 ahead_.patterns.push_back(special.templateName);
+            prebuilt.Want(horde->zombiePrefab, ZombiePositions(*ahead_.data));
+        }
         NotePatterns(ahead_.root.get());
     }
     // A few objects a frame: each node's children follow it, in order, under its object.
@@ -458,29 +493,42 @@ bool BlockManager::StepAhead() {
 
 void BlockManager::NotePatterns(GameObject* object) {
     if (CoinSpawn* spawn = object->getComponent<CoinSpawn>())
-        for (const CoinInfo& info : spawn->prefabs)
+        for (const CoinInfo& info : spawn->prefabs) {
             ahead_.patterns.push_back(info.coin);
+            if (info.index > 0)
+                prebuilt.Want(info.coin, ++ahead_.wanted[info.coin]);
+        }
+}
+
+int BlockManager::ZombiePositions(const nlohmann::json& block) {
+    if (block.contains("components") && block["components"].is_array())
+        for (const auto& c : block["components"])
+            if (c.is_object() && c.value("type", "") == "Block" && c.contains("zombiesPositions") &&
+                c["zombiesPositions"].is_array())
+                return static_cast<int>(c["zombiesPositions"].size());
+    return 0;
 }
 
 // The block's coin spawn points (and special zombies) read their templates from the bundle in
 // the frame after the placement; reading them here first (the bundle keeps them) leaves that frame
 // only the lookups. Nothing the run sees changes: no draw, no object, and the bundle hands out the
 // same asset either way.
-void BlockManager::LoadOnePattern() {
+bool BlockManager::LoadOnePattern() {
     AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
     if (!abm)
-        return;
+        return false;
     while (!ahead_.patterns.empty()) {
         const std::string name = std::move(ahead_.patterns.front());
         ahead_.patterns.pop_front();
         platform::Bundle* scene = abm->GetBundle("scene");
         if (!scene)
-            return;
+            return false;
         const size_t kept = scene->loadedAssetCount();
         scene->load<TemplateAsset>(name);
         if (scene->loadedAssetCount() != kept)
-            return;  // one parse a frame
+            return true;  // one parse a frame
     }
+    return false;
 }
 
 void BlockManager::DropAhead() {
@@ -490,6 +538,8 @@ void BlockManager::DropAhead() {
 }
 
 GameObject* BlockManager::TakeAhead(const nlohmann::json& block, Vec3 position) {
+    if (ahead_.fromAsset && !ahead_.asset)
+        DropAhead();
     if (!ahead_.data || ahead_.data.get() != &block || !ahead_.root)
         return nullptr;
     while (StepAhead()) {
@@ -535,12 +585,16 @@ GameObject* BlockManager::GenerateBlock(const nlohmann::json& block, bool flag) 
                         0};
     }
     GameObject* created = TakeAhead(block, nextBlockPos);
-    if (!created)
-        created = Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get());
+    if (created)
+        ++placedFromAhead;
+    else if ((created =
+                  Templates::instantiate(block, nextBlockPos, {0, 0, 0}, blockContainer.get())))
+        ++placedFresh;
     if (!created)
         return nullptr;
     lastBlock = created;
     lastBlockPos = nextBlockPos;
+    placedFrame_ = Time::frameCount();
     const std::string name = block.value("name", created->name());
     if (name == "Transition")
         SetTransition(created, Config::ZoneName(currentLevel.zone));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level/BlockLevel.h"
+#include "level/BlockPrebuilt.h"
 #include "level/Config.h"
 #include "platform/base/Math.h"
 #include "platform/core/Component.h"
@@ -45,6 +46,10 @@ public:
     // Until coins, gems, items and zombies exist: the plain figures the block passes place,
     // by kind ("Coin", "Gem", "Item", "Zombie", "Special").
     std::map<std::string, nlohmann::json> standInFigures;
+    // Coin patterns and zombies the next block's start may place, built ahead of need once
+    // that block is (see BlockPrebuilt).
+    BlockPrebuilt prebuilt;
+    int placedFromAhead = 0, placedFresh = 0;  // blocks placed so far, by how they were made
 
     void awake() override;
     void load(const nlohmann::json& data) override;
@@ -85,8 +90,9 @@ public:
     // holder: nothing of it wakes, runs, draws or collides. When the draw then chooses that
     // template, the block is moved into place and wakes as a freshly made one would, so the
     // frame that places it neither parses nor builds it; another choice drops it. Nothing of
-    // the run depends on it.
-    void BuildAhead();
+    // the run depends on it. After a zone change the transition, which is the next placement,
+    // is built ahead the same way. True when it built or parsed something in this frame.
+    bool BuildAhead();
     // Forgets the kept templates of a zone (they outlive its bundle; this frees them).
     void ClearZoneCache(Config::Zone zone);
     // Starts `count` block generations in this frame, one after the other.
@@ -143,12 +149,26 @@ private:
         bool broken = false;  // a node did not build: not built ahead
         // Coin patterns its spawn points may place, to be read from the bundle one a frame.
         std::deque<std::string> patterns;
+        // Spawn points of the block by the pattern they may place: so many copies are wanted.
+        std::map<std::string, int> wanted;
+        // Built from a bundle's own asset (the transition) rather than from data of its own.
+        platform::Ref<platform::TemplateAsset> asset;
+        bool fromAsset = false;
     };
     void NotePatterns(platform::GameObject* object);
-    void LoadOnePattern();
+    bool LoadOnePattern();  // true when it parsed one
+    static int ZombiePositions(const nlohmann::json& block);
     // Objects made ahead in one frame, at least (a node's children are made together).
     static constexpr int kAheadObjectsPerFrame = 16;
+    // The copies of coin patterns and zombies take fewer: they have more frames to be ready in.
+    static constexpr int kPrebuiltObjectsPerFrame = 6;
+    // Frames after a placement that build nothing ahead: the placed block wakes and starts in
+    // them, and the parse of the next template would land on its start.
+    static constexpr uint64_t kQuietFramesAfterPlacing = 2;
+    uint64_t placedFrame_ = 0;
     bool StepAhead();  // builds one more part; false when the block is complete
+    // Builds the transition ahead when the zone has changed and it is the next placement.
+    bool TransitionAhead();
     void DropAhead();
     // The block built ahead for `block`, finished and placed at `position`; else nullptr.
     platform::GameObject* TakeAhead(const nlohmann::json& block, platform::Vec3 position);

@@ -1,10 +1,12 @@
 #include "level/CoinSpawn.h"
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
+#include "level/BlockManager.h"
 #include "level/SeedManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Fields.h"
@@ -47,6 +49,18 @@ std::vector<std::string> CoinSpawn::WeightedList(const std::vector<CoinInfo>& pr
     return list;
 }
 
+const std::string& CoinSpawn::PatternAt(const std::vector<CoinInfo>& prefabs, int32_t place) {
+    static const std::string none;
+    for (const CoinInfo& p : prefabs) {
+        if (p.index <= 0)
+            continue;
+        if (place < p.index)
+            return p.coin;
+        place -= p.index;
+    }
+    return none;
+}
+
 void CoinSpawn::Spawn(float x) {
     const Vec3 at = transform().position();
     if (at.x < x)
@@ -55,15 +69,18 @@ void CoinSpawn::Spawn(float x) {
     GameObject* self = gameObject();
     for (size_t i = 0; i < self->childCount(); ++i)
         GameObject::destroy(self->child(i));
-    const std::vector<std::string> list = WeightedList(prefabs);
-    if (list.empty())
+    // The draw indexes the weighted list (each pattern repeated by its weight); the list is
+    // walked by weight instead of being built at every spawn.
+    int32_t total = 0;
+    for (const CoinInfo& p : prefabs)
+        total += std::max<int32_t>(0, p.index);
+    if (total == 0)
         return;
     SeedManager* seeds = SeedManager::instance.get();
-    const auto a = seeds ? seeds->GetRandom(0, static_cast<int32_t>(list.size()), "Randomize Money")
-                         : std::nullopt;
+    const auto a = seeds ? seeds->GetRandom(0, total, "Randomize Money") : std::nullopt;
     if (!a)
         return;
-    const std::string& chosen = list[static_cast<size_t>(*a)];
+    const std::string& chosen = PatternAt(prefabs, *a);
     if (TutorialManager* t = TutorialManager::instance.get())
         if (t->playingTutorial && t->tutorialPhase == TutorialManager::TutorialPhase::LongJump &&
             chosen != kTutorialPattern)
@@ -76,7 +93,10 @@ void CoinSpawn::Spawn(float x) {
             Log::warning("CoinSpawn: no coin pattern \"" + chosen + "\" in the scene bundle");
         return;
     }
-    Templates::instantiate(pattern, at, {0, 0, 0}, self);
+    // A copy built ahead wakes here as a fresh one would.
+    BlockManager* blocks = BlockManager::instance.get();
+    if (!(blocks && blocks->prebuilt.Take(chosen, pattern, at, self)))
+        Templates::instantiate(pattern, at, {0, 0, 0}, self);
 }
 
 void CoinSpawn::Rename() {

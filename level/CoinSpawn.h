@@ -31,6 +31,9 @@ public:
     void Rename();
     // Each pattern repeated by its weight, in order.
     static std::vector<std::string> WeightedList(const std::vector<CoinInfo>& prefabs);
+    // The entry at `place` of WeightedList(prefabs), without building the list; empty past
+    // its end.
+    static const std::string& PatternAt(const std::vector<CoinInfo>& prefabs, int32_t place);
     static void registerType();
 
     static constexpr const char* kTutorialPattern = "Complex 1";

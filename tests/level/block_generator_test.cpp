@@ -208,3 +208,72 @@ TEST_F(GeneratorTest, RemovalKeepsTheLookAheadTarget) {
 }
 
 }  // namespace
+
+namespace {
+// The shape of a tree: names, activity and component counts, depth first.
+std::string shape(const GameObject* g) {
+    std::string s = g->name() + (g->activeSelf() ? "" : "-") + ":" +
+                    std::to_string(g->components().size()) + "(";
+    for (size_t i = 0; i < g->childCount(); ++i)
+        s += shape(g->child(i));
+    return s + ")";
+}
+}  // namespace
+
+TEST_F(GeneratorTest, ACopyBuiltAheadIsTakenAsAFreshOneIsMade) {
+    BlockManager* b = makeGenerator(3);
+    BlockPrebuilt& pool = b->prebuilt;
+    const platform::TemplateAsset* line = abm->Load_GameObject_FromBundle("Coins Line 3", "scene");
+    const platform::TemplateAsset* arc = abm->Load_GameObject_FromBundle("Coins Arc 3", "scene");
+    ASSERT_TRUE(line && arc);
+    GameObject* point = GameObject::create("Point");
+    EXPECT_EQ(pool.Take("Coins Line 3", line, {1, 2, 0}, point), nullptr) << "none built yet";
+    pool.Want("Coins Line 3", 2);
+    int steps = 0;
+    while (pool.Step(b->gameObject(), 4) && steps < 100)
+        ++steps;
+    EXPECT_GT(steps, 2) << "built a few objects a step";
+    ASSERT_EQ(pool.ReadyCount("Coins Line 3"), 2u);
+    GameObject* holder = b->gameObject()->findChild("$BlockPrebuilt");
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(holder->child(0)->activeInHierarchy()) << "nothing of a copy runs";
+
+    GameObject* fresh = platform::Templates::instantiate(line, {1, 2, 0}, {0, 0, 0}, point);
+    GameObject* taken = pool.Take("Coins Line 3", line, {1, 2, 0}, point);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->parent(), point);
+    EXPECT_TRUE(taken->activeInHierarchy());
+    EXPECT_EQ(taken->transform().position(), fresh->transform().position());
+    EXPECT_EQ(shape(taken), shape(fresh));
+    EXPECT_EQ(pool.ReadyCount("Coins Line 3"), 1u);
+    // A copy of another asset under that name is not handed out: it is dropped.
+    EXPECT_EQ(pool.Take("Coins Line 3", arc, {1, 2, 0}, point), nullptr);
+    EXPECT_EQ(pool.ReadyCount("Coins Line 3"), 0u);
+    EXPECT_EQ(pool.taken, 1);
+    EXPECT_EQ(pool.missed, 2);
+}
+
+TEST_F(GeneratorTest, AfterAZoneChangeTheTransitionIsBuiltAheadAndPlaced) {
+    ASSERT_TRUE(store->openNow("park"));
+    BlockManager* b = makeGenerator(8);
+    b->startRoutine(b->GenerateInitialBlocks());
+    engine->frame();
+    b->ChangeZone(Config::Zone::park);  // the next placement is the transition
+    for (int i = 0; i < 20; ++i)
+        engine->frame();
+    GameObject* holder = b->gameObject()->findChild("$BlocksAhead");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->childCount(), 1u);
+    GameObject* ahead = holder->child(0);
+    EXPECT_EQ(ahead->name(), "Transition");
+    EXPECT_FALSE(ahead->getComponent<Block>()->isActiveAndEnabled()) << "nothing of it runs";
+    const size_t children = blocks()->childCount();
+    const int fresh = b->placedFresh;
+    b->GenerateBlocks(1);
+    for (int i = 0; i < 3 && blocks()->childCount() == children; ++i)
+        engine->frame();
+    ASSERT_EQ(blocks()->childCount(), children + 1);
+    EXPECT_EQ(blocks()->child(children), ahead);
+    EXPECT_TRUE(ahead->getComponent<Block>()->isActiveAndEnabled());
+    EXPECT_EQ(b->placedFresh, fresh);
+}

@@ -159,6 +159,21 @@ TEST_F(CoinTest, WeightsOfZeroPlaceNothingAndDrawNothing) {
     EXPECT_EQ(nextRaw("Randomize Money"), 3);
 }
 
+TEST(CoinSpawnWeights, APlaceNamesTheEntryOfTheWeightedList) {
+    const std::vector<std::vector<CoinInfo>> sets = {
+        {{"A", 1}, {"B", 3}, {"C", 1}},
+        {{"A", 0}, {"B", 2}},
+        {{"A", -2}, {"B", 1}, {"C", 0}, {"D", 4}},
+        {},
+    };
+    for (const auto& prefabs : sets) {
+        const std::vector<std::string> list = CoinSpawn::WeightedList(prefabs);
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(CoinSpawn::PatternAt(prefabs, static_cast<int32_t>(i)), list[i]) << i;
+        EXPECT_EQ(CoinSpawn::PatternAt(prefabs, static_cast<int32_t>(list.size())), "");
+    }
+}
+
 TEST_F(CoinTest, APointLeftOfTheGivenXKeepsItsPattern) {
     CoinSpawn* point = makePoint(50, {{"Coins Line 3", 1}});
     GameObject* old = GameObject::create("Old Pattern", point->gameObject());
