@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/base/Log.h"
 
@@ -21,37 +22,17 @@ std::string stem(std::string_view path) {
     size_t dot = file.rfind('.');
     return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
 }
-}  // namespace
 
-std::string BundleStore::lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-// ---- BundleArchive ----
-
-std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& path,
-                                                          std::string* error,
-                                                          const Limits& limits) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        if (error)
-            *error = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        return std::nullopt;
-    }
-    auto refuse = [&](const std::string& why) -> std::optional<Entries> {
+// Reads every entry of an open archive and closes it.
+std::optional<BundleArchive::Entries> readOpen(zip_t* z, std::string* error,
+                                               const BundleLimits& limits) {
+    auto refuse = [&](const std::string& why) -> std::optional<BundleArchive::Entries> {
         if (error)
             *error = why;
         zip_discard(z);
         return std::nullopt;
     };
-    Entries entries;
+    BundleArchive::Entries entries;
     const zip_int64_t n = zip_get_num_entries(z, 0);
     if (n < 0 || static_cast<uint64_t>(n) > limits.entries)
         return refuse("too many entries (" + std::to_string(n) + ")");
@@ -84,6 +65,52 @@ std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& pat
     }
     zip_discard(z);
     return entries;
+}
+
+}  // namespace
+
+std::string BundleStore::lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// ---- BundleArchive ----
+
+std::optional<BundleArchive::Entries> BundleArchive::read(const std::string& path,
+                                                          std::string* error,
+                                                          const Limits& limits) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        if (error)
+            *error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return std::nullopt;
+    }
+    return readOpen(z, error, limits);
+}
+
+std::optional<BundleArchive::Entries> BundleArchive::fromBytes(const std::vector<uint8_t>& bytes,
+                                                               std::string* error,
+                                                               const Limits& limits) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+    if (!z) {
+        if (src)
+            zip_source_free(src);
+        if (error)
+            *error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return std::nullopt;
+    }
+    zip_error_fini(&ze);
+    return readOpen(z, error, limits);
 }
 
 bool BundleArchive::write(const std::string& path, const Entries& entries, std::string* error) {
@@ -136,16 +163,23 @@ BundleArchive::Entries BundleArchive::collectFolder(const std::string& folder) {
 
 // ---- Bundle ----
 
-Bundle::Bundle(std::string name, BundleArchive::Entries entries) : entries_(std::move(entries)) {
-    name_ = std::move(name);
+BundleContents::BundleContents(BundleArchive::Entries e) : entries(std::move(e)) {
     // Every folder an entry lies in (at any depth) with its lower-case stem, first in name
     // order: the answer a scan of the folder in name order gives, without the scan.
-    for (const auto& [path, bytes] : entries_) {
+    for (const auto& [path, bytes] : entries) {
         const std::string key = BundleStore::lower(stem(path));
         for (size_t slash = path.find('/'); slash != std::string::npos;
              slash = path.find('/', slash + 1))
-            index_.try_emplace(path.substr(0, slash + 1) + key, path);
+            index.try_emplace(path.substr(0, slash + 1) + key, path);
     }
+}
+
+Bundle::Bundle(std::string name, BundleArchive::Entries entries)
+    : Bundle(std::move(name), std::make_shared<const BundleContents>(std::move(entries))) {}
+
+Bundle::Bundle(std::string name, std::shared_ptr<const BundleContents> contents)
+    : contents_(std::move(contents)) {
+    name_ = std::move(name);
 }
 
 Bundle::~Bundle() {
@@ -153,8 +187,45 @@ Bundle::~Bundle() {
 }
 
 std::string Bundle::findEntry(std::string_view folder, std::string_view assetName) const {
-    auto it = index_.find(std::string(folder) + BundleStore::lower(assetName));
-    return it == index_.end() ? std::string() : it->second;
+    const auto& index = contents_->index;
+    auto it = index.find(std::string(folder) + BundleStore::lower(assetName));
+    return it == index.end() ? std::string() : it->second;
+}
+
+std::shared_ptr<TemplateShare> Bundle::sharedTemplate(const std::string& path,
+                                                      const std::string& assetName) const {
+    {
+        std::lock_guard<std::mutex> lock(contents_->templatesLock);
+        auto it = contents_->templates.find(path);
+        if (it != contents_->templates.end())
+            return it->second;
+    }
+    // A template that does not parse is not kept: every ask says so again, as before.
+    TemplateAsset parsed;
+    parsed.setName(assetName);
+    if (!parsed.parse(contents_->entries.at(path)))
+        return nullptr;
+    auto share = std::make_shared<TemplateShare>();
+    share->data = std::make_shared<const nlohmann::json>(std::move(parsed.data));
+    std::lock_guard<std::mutex> lock(contents_->templatesLock);
+    return contents_->templates.try_emplace(path, std::move(share)).first->second;
+}
+
+bool Bundle::parseTemplate(const std::string& path, TemplateAsset& asset) const {
+    std::shared_ptr<TemplateShare> share = sharedTemplate(path, asset.name());
+    if (!share)
+        return false;
+    asset.data = *share->data;
+    asset.share = std::move(share);
+    return true;
+}
+
+std::shared_ptr<const nlohmann::json> Bundle::templateData(std::string_view assetName) const {
+    const std::string path = findEntry(TemplateAsset::kFolder, assetName);
+    if (path.empty())
+        return nullptr;
+    std::shared_ptr<TemplateShare> share = sharedTemplate(path, std::string(assetName));
+    return share ? share->data : nullptr;
 }
 
 Asset* Bundle::cachedAsset(const std::string& path) const {
@@ -174,7 +245,8 @@ Asset* Bundle::keep(const std::string& path, std::unique_ptr<Asset> asset,
 
 std::vector<std::string> Bundle::assetNames(std::string_view folder) const {
     std::vector<std::string> out;
-    for (auto it = entries_.lower_bound(std::string(folder)); it != entries_.end(); ++it) {
+    const auto& entries = contents_->entries;
+    for (auto it = entries.lower_bound(std::string(folder)); it != entries.end(); ++it) {
         if (it->first.compare(0, folder.size(), folder) != 0)
             break;
         out.push_back(stem(it->first));
@@ -184,6 +256,108 @@ std::vector<std::string> Bundle::assetNames(std::string_view folder) const {
 }
 
 // ---- BundleStore ----
+
+namespace {
+
+// Every bundle file read so far, as its bytes on disk and what they hold: a file whose bytes
+// are the same again is not unpacked again.
+struct ReadFile {
+    std::vector<uint8_t> raw;
+    std::shared_ptr<const BundleContents> contents;
+};
+
+struct ReadFiles {
+    std::mutex lock;
+    std::map<std::string, ReadFile> files;
+    uint64_t bytes = 0;
+};
+
+ReadFiles& readFiles() {
+    static ReadFiles r;
+    return r;
+}
+
+// Bundle files kept for opening again hold at most this much in all (packed and unpacked);
+// past it every kept one is forgotten (a bundle still open keeps its own contents).
+constexpr uint64_t kKeptBundleBytes = 256u << 20;
+
+uint64_t keptBytes(const ReadFile& f) {
+    uint64_t n = f.raw.size();
+    for (const auto& [path, bytes] : f.contents->entries)
+        n += bytes.size();
+    return n;
+}
+
+std::optional<std::vector<uint8_t>> readRaw(const std::string& path, uint64_t limit,
+                                            std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > limit) {
+        if (error)
+            *error = "the file is larger than a bundle may be";
+        return std::nullopt;
+    }
+    in.seekg(0);
+    std::vector<uint8_t> raw(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(raw.data()), size)) {
+        if (error)
+            *error = "short read of " + path;
+        return std::nullopt;
+    }
+    return raw;
+}
+
+}  // namespace
+
+std::shared_ptr<const BundleContents> BundleStore::contentsOf(const std::string& path,
+                                                              std::string* error) {
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    const std::string key = ec ? path : file.lexically_normal().string();
+    const BundleLimits limits;
+    // A file that cannot be read or unpacked is refused by the archive reader itself, so that
+    // the reason given stays the one it gives.
+    auto refused = [&]() -> std::shared_ptr<const BundleContents> {
+        auto entries = BundleArchive::read(path, error, limits);
+        return entries ? std::make_shared<const BundleContents>(std::move(*entries)) : nullptr;
+    };
+    std::optional<std::vector<uint8_t>> raw = readRaw(path, limits.totalBytes, nullptr);
+    if (!raw)
+        return refused();
+    ReadFiles& r = readFiles();
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        auto it = r.files.find(key);
+        if (it != r.files.end() && it->second.raw == *raw)
+            return it->second.contents;
+    }
+    auto entries = BundleArchive::fromBytes(*raw, nullptr, limits);
+    if (!entries)
+        return refused();
+    ReadFile read{std::move(*raw), std::make_shared<const BundleContents>(std::move(*entries))};
+    std::shared_ptr<const BundleContents> contents = read.contents;
+    std::lock_guard<std::mutex> lock(r.lock);
+    if (auto old = r.files.find(key); old != r.files.end()) {
+        r.bytes -= keptBytes(old->second);
+        r.files.erase(old);
+    }
+    const uint64_t bytes = keptBytes(read);
+    if (r.bytes + bytes > kKeptBundleBytes) {
+        r.files.clear();
+        r.bytes = 0;
+    }
+    if (bytes <= kKeptBundleBytes) {
+        r.files.emplace(key, std::move(read));
+        r.bytes += bytes;
+    }
+    return contents;
+}
 
 BundleStore::BundleStore(std::string folder) : folder_(std::move(folder)) {}
 
@@ -203,14 +377,14 @@ Bundle* BundleStore::openNow(std::string_view name, std::string* error) {
     if (Bundle* b = get(key))
         return b;
     std::string why;
-    auto entries = BundleArchive::read(folder_ + "/" + key, &why);
-    if (!entries) {
+    std::shared_ptr<const BundleContents> contents = contentsOf(folder_ + "/" + key, &why);
+    if (!contents) {
         Log::error("bundle " + key + " cannot be opened: " + why);
         if (error)
             *error = why;
         return nullptr;
     }
-    bundles_.push_back(std::make_unique<Bundle>(key, std::move(*entries)));
+    bundles_.push_back(std::make_unique<Bundle>(key, std::move(contents)));
     return bundles_.back().get();
 }
 
