@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/Log.h"
 
@@ -270,11 +272,20 @@ struct ReadFiles {
     std::mutex lock;
     std::map<std::string, ReadFile> files;
     uint64_t bytes = 0;
+    // Files a store's reader thread has still to read: an open of one waits for it.
+    std::map<std::string, std::shared_future<void>> reading;
 };
 
+// Never destroyed: a reader thread may still be at work when the program ends.
 ReadFiles& readFiles() {
-    static ReadFiles r;
-    return r;
+    static ReadFiles* r = new ReadFiles;
+    return *r;
+}
+
+std::string fileKey(const std::string& path) {
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    return ec ? path : file.lexically_normal().string();
 }
 
 // Bundle files kept for opening again hold at most this much in all (packed and unpacked);
@@ -317,9 +328,22 @@ std::optional<std::vector<uint8_t>> readRaw(const std::string& path, uint64_t li
 
 std::shared_ptr<const BundleContents> BundleStore::contentsOf(const std::string& path,
                                                               std::string* error) {
-    std::error_code ec;
-    const fs::path file = fs::absolute(path, ec);
-    const std::string key = ec ? path : file.lexically_normal().string();
+    const std::string key = fileKey(path);
+    ReadFiles& r = readFiles();
+    std::shared_future<void> ahead;
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        if (auto it = r.reading.find(key); it != r.reading.end())
+            ahead = it->second;
+    }
+    if (ahead.valid())
+        ahead.wait();
+    return unpack(path, key, error);
+}
+
+std::shared_ptr<const BundleContents> BundleStore::unpack(const std::string& path,
+                                                          const std::string& key,
+                                                          std::string* error) {
     const BundleLimits limits;
     // A file that cannot be read or unpacked is refused by the archive reader itself, so that
     // the reason given stays the one it gives.
@@ -359,7 +383,65 @@ std::shared_ptr<const BundleContents> BundleStore::contentsOf(const std::string&
     return contents;
 }
 
-BundleStore::BundleStore(std::string folder) : folder_(std::move(folder)) {}
+BundleStore::BundleStore(std::string folder) : folder_(std::move(folder)) {
+    readAhead();
+}
+
+void BundleStore::readAhead() {
+    // Every bundle file of the folder not read yet is read on a thread of its own, so that
+    // the frame that opens it (a zone's, at the zone's first block) finds it unpacked. What an
+    // open gives does not depend on it: the open still compares the file's bytes.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder_, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files.emplace_back(it->path().string(), fileKey(it->path().string()));
+    }
+    if (files.empty())
+        return;
+    std::sort(files.begin(), files.end());
+    ReadFiles& r = readFiles();
+    std::vector<std::pair<std::string, std::string>> todo;
+    std::vector<std::promise<void>> done;
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        for (auto& [path, key] : files) {
+            if (r.files.count(key) || r.reading.count(key))
+                continue;
+            done.emplace_back();
+            r.reading.emplace(key, done.back().get_future().share());
+            todo.emplace_back(std::move(path), std::move(key));
+        }
+    }
+    if (todo.empty())
+        return;
+    try {
+        std::thread([todo = std::move(todo), done = std::move(done)]() mutable {
+            ReadFiles& files = readFiles();
+            for (size_t i = 0; i < todo.size(); ++i) {
+                try {
+                    unpack(todo[i].first, todo[i].second, nullptr);
+                } catch (...) {
+                    // The open reads it again and says what is wrong.
+                }
+                {
+                    std::lock_guard<std::mutex> lock(files.lock);
+                    files.reading.erase(todo[i].second);
+                }
+                done[i].set_value();
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: every open reads its file itself.
+        std::lock_guard<std::mutex> lock(r.lock);
+        for (size_t i = 0; i < todo.size(); ++i) {
+            r.reading.erase(todo[i].second);
+            done[i].set_value();
+        }
+    }
+}
 
 BundleStore::~BundleStore() {
     unloadAll();

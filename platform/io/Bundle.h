@@ -149,6 +149,10 @@ public:
                                                             std::string* error = nullptr);
 
 private:
+    void readAhead();
+    static std::shared_ptr<const BundleContents> unpack(const std::string& path,
+                                                        const std::string& key, std::string* error);
+
     std::string folder_;
     std::vector<std::unique_ptr<Bundle>> bundles_;
     std::vector<std::shared_ptr<BundleRequest>> pending_;
