@@ -1,6 +1,9 @@
 #include "platform/io/Bundle.h"
 
+#include <sys/stat.h>
 #include <zip.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -263,9 +266,47 @@ namespace {
 
 // Every bundle file read so far, as its bytes on disk and what they hold: a file whose bytes
 // are the same again is not unpacked again.
+// What stat says of a file, and whether that may stand for its bytes.
+struct FileStamp {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0, changed = 0;  // ns
+    // Set when the file had been left alone for a while when it was read: a later write gives
+    // it a later time stamp however coarse the file system's clock, so an equal stamp means
+    // equal bytes. A file read just after a write is compared byte for byte instead.
+    bool settled = false;
+
+    static FileStamp of(const std::string& path) {
+        FileStamp f;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            return f;
+        f.known = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.size = st.st_size;
+        f.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        f.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        struct timespec now;
+        if (::clock_gettime(CLOCK_REALTIME, &now) == 0) {
+            const int64_t ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+            constexpr int64_t kSettled = 2000000000;
+            f.settled = ns - f.modified > kSettled && ns - f.changed > kSettled;
+        }
+        return f;
+    }
+    bool same(const FileStamp& o) const {
+        return known && o.known && device == o.device && inode == o.inode && size == o.size &&
+               modified == o.modified && changed == o.changed;
+    }
+};
+
 struct ReadFile {
     std::vector<uint8_t> raw;
     std::shared_ptr<const BundleContents> contents;
+    FileStamp stamp;
 };
 
 struct ReadFiles {
@@ -351,20 +392,31 @@ std::shared_ptr<const BundleContents> BundleStore::unpack(const std::string& pat
         auto entries = BundleArchive::read(path, error, limits);
         return entries ? std::make_shared<const BundleContents>(std::move(*entries)) : nullptr;
     };
-    std::optional<std::vector<uint8_t>> raw = readRaw(path, limits.totalBytes, nullptr);
-    if (!raw)
-        return refused();
+    // Taken before the bytes are read: a write after it shows in the next stamp.
+    const FileStamp stamp = FileStamp::of(path);
     ReadFiles& r = readFiles();
     {
         std::lock_guard<std::mutex> lock(r.lock);
         auto it = r.files.find(key);
-        if (it != r.files.end() && it->second.raw == *raw)
+        if (it != r.files.end() && it->second.stamp.settled && it->second.stamp.same(stamp))
             return it->second.contents;
+    }
+    std::optional<std::vector<uint8_t>> raw = readRaw(path, limits.totalBytes, nullptr);
+    if (!raw)
+        return refused();
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        auto it = r.files.find(key);
+        if (it != r.files.end() && it->second.raw == *raw) {
+            it->second.stamp = stamp;
+            return it->second.contents;
+        }
     }
     auto entries = BundleArchive::fromBytes(*raw, nullptr, limits);
     if (!entries)
         return refused();
-    ReadFile read{std::move(*raw), std::make_shared<const BundleContents>(std::move(*entries))};
+    ReadFile read{std::move(*raw), std::make_shared<const BundleContents>(std::move(*entries)),
+                  stamp};
     std::shared_ptr<const BundleContents> contents = read.contents;
     std::lock_guard<std::mutex> lock(r.lock);
     if (auto old = r.files.find(key); old != r.files.end()) {
