@@ -123,6 +123,8 @@ public:
         std::string type;
         const Registered* registered = nullptr;  // looked up again when unknown at compile time
         const nlohmann::json* data = nullptr;
+        // The warnings for keys its component did not read, found at its first build.
+        mutable std::optional<std::vector<std::string>> unread;
     };
     struct Node {
         std::string name;
@@ -196,11 +198,18 @@ GameObject* buildCompiled(const CompiledTemplate::Node& n, GameObject* parent,
                          "\"");
             continue;
         }
-        {
+        if (!part.unread) {
             FieldsRecord record(*part.data);
             c->load(*part.data);
-            reportUnread(templateName, part.type, record);
+            part.unread = unreadLines(templateName, part.type, record);
+        } else {
+            // The keys a component reads follow from its data: they were found at the first
+            // build, and recording them again would cost each build more than the rest of
+            // the component's loading.
+            c->load(*part.data);
         }
+        for (const std::string& line : *part.unread)
+            Log::warning(line);
         go->addComponent(std::move(c));
     }
     for (const CompiledTemplate::Node& child : n.children)
