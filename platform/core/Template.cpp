@@ -299,7 +299,7 @@ GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Ve
     }
     if (!asset->data.is_object())
         return instantiate(asset->data, position, rotation, parent);
-    auto& share = const_cast<TemplateAsset*>(asset)->share;
+    std::shared_ptr<TemplateShare>& share = asset->share;
     if (!share) {
         share = std::make_shared<TemplateShare>();
         share->data = std::make_shared<const nlohmann::json>(asset->data);

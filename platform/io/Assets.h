@@ -39,7 +39,7 @@ public:
 
     // Where the prepared form lives: shared with the bundle entry's other assets when the
     // asset came from a bundle, its own otherwise.
-    std::shared_ptr<TemplateShare> share;
+    mutable std::shared_ptr<TemplateShare> share;
 };
 
 // Plain text (catalogues, tuning values, language files).
