@@ -125,7 +125,9 @@ struct BundleRequest : AsyncOperation {
 
 // Opens bundles from the "AssetBundles" folder, keeps the loaded ones and unloads them.
 // Opens complete at the beginning of the next frame: the same number of frames on every
-// machine, so that loading never changes how a recorded run replays.
+// machine, so that loading never changes how a recorded run replays. A new store reads its
+// folder's files on a thread of its own meanwhile; that changes how long an open takes, never
+// what it gives.
 class BundleStore final : public EngineSystem {
 public:
     explicit BundleStore(std::string folder);
@@ -143,8 +145,9 @@ public:
     void beginFrame() override;
 
     static std::string lower(std::string_view s);
-    // The contents of a bundle file: read from disk the first time, then shared while the
-    // file keeps its size and time stamp. Null (with `error`) when it cannot be read.
+    // The contents of a bundle file: unpacked the first time, then shared while the file is
+    // unchanged (by its stamp when it had been left alone, else by its bytes). Null (with
+    // `error`) when it cannot be read.
     static std::shared_ptr<const BundleContents> contentsOf(const std::string& path,
                                                             std::string* error = nullptr);
 
