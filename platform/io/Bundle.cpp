@@ -442,7 +442,7 @@ BundleStore::BundleStore(std::string folder) : folder_(std::move(folder)) {
 void BundleStore::readAhead() {
     // Every bundle file of the folder not read yet is read on a thread of its own, so that
     // the frame that opens it (a zone's, at the zone's first block) finds it unpacked. What an
-    // open gives does not depend on it: the open still compares the file's bytes.
+    // open gives does not depend on it: the open still checks the file.
     std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
     for (auto it = fs::directory_iterator(folder_, ec); !ec && it != fs::directory_iterator();
@@ -469,6 +469,9 @@ void BundleStore::readAhead() {
     }
     if (todo.empty())
         return;
+    std::vector<std::string> keys;
+    for (const auto& [path, key] : todo)
+        keys.push_back(key);
     try {
         std::thread([todo = std::move(todo), done = std::move(done)]() mutable {
             ReadFiles& files = readFiles();
@@ -486,12 +489,11 @@ void BundleStore::readAhead() {
             }
         }).detach();
     } catch (const std::system_error&) {
-        // No thread: every open reads its file itself.
+        // No thread: every open reads its file itself (the promises went with the thread's
+        // function, which leaves their futures ready).
         std::lock_guard<std::mutex> lock(r.lock);
-        for (size_t i = 0; i < todo.size(); ++i) {
-            r.reading.erase(todo[i].second);
-            done[i].set_value();
-        }
+        for (const std::string& key : keys)
+            r.reading.erase(key);
     }
 }
 
