@@ -1,5 +1,7 @@
 #include "platform/core/Template.h"
 
+#include <optional>
+
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
@@ -112,6 +114,113 @@ GameObject* build(const nlohmann::json& t, GameObject* parent, const std::string
 
 }  // namespace
 
+// A template's node tree with what building reads from the JSON already read. A template whose
+// fields do not read (a tag that is no string, say) keeps no tree: it is built from its JSON, so
+// that it fails part way just as it always has.
+class CompiledTemplate {
+public:
+    struct Part {
+        std::string type;
+        const Registered* registered = nullptr;  // looked up again when unknown at compile time
+        const nlohmann::json* data = nullptr;
+        // The warnings for keys its component did not read, found at its first build.
+        mutable std::optional<std::vector<std::string>> unread;
+    };
+    struct Node {
+        std::string name;
+        std::optional<std::string> tag;
+        std::optional<int> layer;
+        Vec3 position, rotation, scale;
+        bool deactivate = false;
+        std::vector<Part> parts;
+        std::vector<Node> children;
+    };
+
+    std::shared_ptr<const nlohmann::json> data;
+    std::optional<Node> root;  // empty: build from `data`
+    std::string templateName;
+};
+
+namespace {
+
+CompiledTemplate::Node compileNode(const nlohmann::json& t) {
+    // The same reads, in the same order, as buildNode and build make.
+    CompiledTemplate::Node n;
+    n.name = t.value("name", std::string("Object"));
+    if (t.contains("tag"))
+        n.tag = t["tag"].get<std::string>();
+    if (t.contains("layer"))
+        n.layer = t["layer"].get<int>();
+    static const nlohmann::json kNone;
+    auto field = [&t](const char* key) -> const nlohmann::json& {
+        const auto it = t.find(key);
+        return it == t.end() ? kNone : *it;
+    };
+    n.position = Templates::readVec3(field("position"), {});
+    n.rotation = Templates::readVec3(field("rotation"), {});
+    n.scale = Templates::readVec3(field("scale"), Vec3::one());
+    if (const auto components = t.find("components"); components != t.end()) {
+        for (const auto& cd : *components) {
+            CompiledTemplate::Part part;
+            part.type = cd.value("type", std::string());
+            if (auto it = factories().find(part.type); it != factories().end())
+                part.registered = &it->second;
+            part.data = &cd;
+            n.parts.push_back(std::move(part));
+        }
+    }
+    if (t.contains("children"))
+        for (const auto& child : t["children"])
+            n.children.push_back(compileNode(child));
+    n.deactivate = t.contains("active") && !t["active"].get<bool>();
+    return n;
+}
+
+GameObject* buildCompiled(const CompiledTemplate::Node& n, GameObject* parent,
+                          const std::string& templateName) {
+    GameObject* go = GameObject::create(n.name, parent);
+    if (n.tag)
+        go->setTag(*n.tag);
+    if (n.layer)
+        go->setLayer(*n.layer);
+    Transform& tr = go->transform();
+    tr.setLocalPosition(n.position);
+    tr.setLocalEulerAngles(n.rotation);
+    tr.setLocalScale(n.scale);
+    for (const CompiledTemplate::Part& part : n.parts) {
+        const Registered* registered = part.registered;
+        if (!registered)
+            if (auto it = factories().find(part.type); it != factories().end())
+                registered = &it->second;
+        std::unique_ptr<Component> c = registered ? registered->factory() : nullptr;
+        if (!c) {
+            Log::warning("template " + go->name() + ": unknown component type \"" + part.type +
+                         "\"");
+            continue;
+        }
+        if (!part.unread) {
+            FieldsRecord record(*part.data);
+            c->load(*part.data);
+            part.unread = unreadLines(templateName, part.type, record);
+        } else {
+            // The keys a component reads follow from its data: they were found at the first
+            // build, and recording them again would cost each build more than the rest of
+            // the component's loading.
+            c->load(*part.data);
+        }
+        for (const std::string& line : *part.unread)
+            Log::warning(line);
+        go->addComponent(std::move(c));
+    }
+    for (const CompiledTemplate::Node& child : n.children)
+        buildCompiled(child, go, templateName);
+    if (n.deactivate)
+        go->setActive(false);
+    return go;
+}
+
+}  // namespace
+
 bool ComponentRegistry::add(const std::string& typeName, Factory factory, const void* type) {
     auto [it, added] = factories().try_emplace(typeName, Registered{std::move(factory), type});
     if (added)
@@ -188,7 +297,47 @@ GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Ve
         Log::error("instantiate: template missing");
         return nullptr;
     }
-    return instantiate(asset->data, position, rotation, parent);
+    if (!asset->data.is_object())
+        return instantiate(asset->data, position, rotation, parent);
+    std::shared_ptr<TemplateShare>& share = asset->share;
+    if (!share) {
+        share = std::make_shared<TemplateShare>();
+        share->data = std::make_shared<const nlohmann::json>(asset->data);
+    }
+    if (!share->compiled)
+        share->compiled = compile(share->data);
+    return instantiateCompiled(*share->compiled, position, rotation, parent);
+}
+
+std::shared_ptr<const CompiledTemplate> Templates::compile(
+    std::shared_ptr<const nlohmann::json> data) {
+    if (!data || !data->is_object())
+        return nullptr;
+    auto compiled = std::make_shared<CompiledTemplate>();
+    compiled->data = std::move(data);
+    try {
+        compiled->templateName = compiled->data->value("name", std::string("Object"));
+        compiled->root = compileNode(*compiled->data);
+    } catch (const nlohmann::json::exception&) {
+        compiled->root.reset();
+    }
+    return compiled;
+}
+
+GameObject* Templates::instantiateCompiled(const CompiledTemplate& compiled, Vec3 position,
+                                           Vec3 rotation, GameObject* parent) {
+    if (!compiled.root)
+        return instantiate(*compiled.data, position, rotation, parent);
+    try {
+        Engine::CreationBatch batch(*Engine::current());
+        GameObject* go = buildCompiled(*compiled.root, parent, compiled.templateName);
+        go->transform().setPosition(position);
+        go->transform().setEulerAngles(rotation);
+        return go;
+    } catch (const nlohmann::json::exception& e) {
+        Log::error(std::string("instantiate: malformed template: ") + e.what());
+        return nullptr;
+    }
 }
 
 GameObject* Templates::findReference(const nlohmann::json& data, const char* key, GameObject* near,

@@ -56,8 +56,16 @@ public:
     // At a world position and rotation (Euler degrees).
     static GameObject* instantiate(const nlohmann::json& data, Vec3 position, Vec3 rotation,
                                    GameObject* parent = nullptr);
+    // From the asset's prepared form (made on its first use and shared by every asset of the
+    // same bundle entry): the same objects, components and warnings as from its JSON.
     static GameObject* instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
                                    GameObject* parent = nullptr);
+    // A template prepared for building: every node's fields read and every component type
+    // looked up once. Keeps `data` alive; null when the template is not an object.
+    static std::shared_ptr<const CompiledTemplate> compile(
+        std::shared_ptr<const nlohmann::json> data);
+    static GameObject* instantiateCompiled(const CompiledTemplate& compiled, Vec3 position,
+                                           Vec3 rotation, GameObject* parent = nullptr);
     // One node of a template: its object and components at the node's local transform under
     // `parent`, without its children, deactivated when the node says so. Making every node
     // under its parent's object, each parent's children in order, gives what instantiate

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,26 @@ protected:
     std::string bundle_;
 };
 
+class CompiledTemplate;
+
+// One template as parsed from its bundle entry, shared by every asset made from that entry
+// in the process, with the prepared form `Templates` builds objects from (made on first use).
+struct TemplateShare {
+    std::shared_ptr<const nlohmann::json> data;
+    std::shared_ptr<const CompiledTemplate> compiled;
+};
+
 // An object template: a tree of objects and components described as JSON.
 class TemplateAsset final : public Asset {
 public:
     static constexpr const char* kFolder = "templates/";
+    // Read only once parsed: the prepared form is made from it once and kept.
     nlohmann::json data;
     bool parse(const std::vector<uint8_t>& bytes);
+
+    // Where the prepared form lives: shared with the bundle entry's other assets when the
+    // asset came from a bundle, its own otherwise.
+    mutable std::shared_ptr<TemplateShare> share;
 };
 
 // Plain text (catalogues, tuning values, language files).

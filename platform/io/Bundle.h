@@ -1,9 +1,11 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -27,6 +29,10 @@ public:
     using Limits = BundleLimits;
     static std::optional<Entries> read(const std::string& path, std::string* error = nullptr,
                                        const Limits& limits = Limits());
+    // The same from the archive's bytes in memory.
+    static std::optional<Entries> fromBytes(const std::vector<uint8_t>& bytes,
+                                            std::string* error = nullptr,
+                                            const Limits& limits = Limits());
     // Writes entries in name order with a fixed time stamp, so that equal content gives equal
     // files.
     static bool write(const std::string& path, const Entries& entries,
@@ -35,11 +41,26 @@ public:
     static Entries collectFolder(const std::string& folder);
 };
 
+// What one bundle file holds, read once per process and shared by every Bundle opened from it
+// (a zone that comes back opens without reading its archive again). Nothing in it changes
+// once built except the parsed templates, which are filled on first ask and kept with it.
+struct BundleContents {
+    BundleArchive::Entries entries;
+    // Folder + lower-case file name without extension -> entry (see Bundle::findEntry).
+    std::map<std::string, std::string> index;
+    // Templates parsed from the entries, by entry path.
+    mutable std::map<std::string, std::shared_ptr<TemplateShare>> templates;
+    mutable std::mutex templatesLock;
+
+    explicit BundleContents(BundleArchive::Entries e);
+};
+
 // A loaded bundle: hands out assets by name and type. Unloading it destroys every asset
 // it handed out, so Refs to them read as absent.
 class Bundle final : public Object {
 public:
     Bundle(std::string name, BundleArchive::Entries entries);
+    Bundle(std::string name, std::shared_ptr<const BundleContents> contents);
     ~Bundle() override;
 
     // The asset of that name (file name without extension, any case) and type, or nullptr.
@@ -51,7 +72,7 @@ public:
         if (Asset* cached = cachedAsset(path))
             return static_cast<T*>(cached);
         auto asset = std::make_unique<T>();
-        if (!asset->parse(entries_.at(path)))
+        if (!parse(path, *asset))
             return nullptr;
         return static_cast<T*>(keep(path, std::move(asset), assetName));
     }
@@ -64,22 +85,34 @@ public:
             return nullptr;
         auto asset = std::make_unique<T>();
         asset->setName(std::string(assetName));
-        if (!asset->parse(entries_.at(path)))
+        if (!parse(path, *asset))
             return nullptr;
         return asset;
     }
+    // A template's parsed data, shared with every other ask for it in this process (it lives
+    // on after the bundle is unloaded), or null when the bundle has no such template or it
+    // does not parse.
+    std::shared_ptr<const nlohmann::json> templateData(std::string_view assetName) const;
     // Names of the assets in a folder ("templates/", "texts/" ...), sorted.
     std::vector<std::string> assetNames(std::string_view folder) const;
     size_t loadedAssetCount() const { return assets_.size(); }
 
 private:
+    template <class T>
+    bool parse(const std::string& path, T& asset) const {
+        if constexpr (std::is_same_v<T, TemplateAsset>)
+            return parseTemplate(path, asset);
+        else
+            return asset.parse(contents_->entries.at(path));
+    }
+    bool parseTemplate(const std::string& path, TemplateAsset& asset) const;
+    std::shared_ptr<TemplateShare> sharedTemplate(const std::string& path,
+                                                  const std::string& assetName) const;
     std::string findEntry(std::string_view folder, std::string_view assetName) const;
     Asset* cachedAsset(const std::string& path) const;
     Asset* keep(const std::string& path, std::unique_ptr<Asset> asset, std::string_view assetName);
 
-    BundleArchive::Entries entries_;
-    // Folder + lower-case file name without extension -> entry (see findEntry).
-    std::map<std::string, std::string> index_;
+    std::shared_ptr<const BundleContents> contents_;
     std::map<std::string, std::unique_ptr<Asset>> assets_;
 };
 
@@ -92,7 +125,9 @@ struct BundleRequest : AsyncOperation {
 
 // Opens bundles from the "AssetBundles" folder, keeps the loaded ones and unloads them.
 // Opens complete at the beginning of the next frame: the same number of frames on every
-// machine, so that loading never changes how a recorded run replays.
+// machine, so that loading never changes how a recorded run replays. A new store reads its
+// folder's files on a thread of its own meanwhile; that changes how long an open takes, never
+// what it gives.
 class BundleStore final : public EngineSystem {
 public:
     explicit BundleStore(std::string folder);
@@ -110,8 +145,17 @@ public:
     void beginFrame() override;
 
     static std::string lower(std::string_view s);
+    // The contents of a bundle file: unpacked the first time, then shared while the file is
+    // unchanged (by its stamp when it had been left alone, else by its bytes). Null (with
+    // `error`) when it cannot be read.
+    static std::shared_ptr<const BundleContents> contentsOf(const std::string& path,
+                                                            std::string* error = nullptr);
 
 private:
+    void readAhead();
+    static std::shared_ptr<const BundleContents> unpack(const std::string& path,
+                                                        const std::string& key, std::string* error);
+
     std::string folder_;
     std::vector<std::unique_ptr<Bundle>> bundles_;
     std::vector<std::shared_ptr<BundleRequest>> pending_;

@@ -121,6 +121,27 @@ TEST_F(BundleTest, AnUnkeptAssetIsTheCallersAndNamesFindTheFirstFileInNameOrder)
     EXPECT_EQ(own->data["name"], "Zombie") << "an unkept asset outlives its bundle";
 }
 
+TEST_F(BundleTest, AReopenedFileIsNotReadAgainUnlessItsBytesChanged) {
+    ASSERT_NE(store->openNow("city"), nullptr);
+    std::shared_ptr<const nlohmann::json> first = store->get("city")->templateData("zombie");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(store->get("city")->templateData("Missing"), nullptr);
+    ASSERT_TRUE(store->unload("city"));
+    EXPECT_EQ((*first)["name"], "Zombie") << "the parsed data outlives its bundle";
+    ASSERT_NE(store->openNow("city"), nullptr);
+    EXPECT_EQ(store->get("city")->templateData("Zombie"), first)
+        << "the same file again: its template is not parsed again";
+
+    BundleArchive::Entries changed{{"templates/Zombie.json", bytes(R"({"name": "Ghoul"})")}};
+    ASSERT_TRUE(BundleArchive::write((folder / "city").string(), changed));
+    ASSERT_TRUE(store->unload("city"));
+    Bundle* b = store->openNow("city");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ((*b->templateData("Zombie"))["name"], "Ghoul") << "a rewritten file is read afresh";
+    EXPECT_EQ(b->load<TemplateAsset>("Zombie")->data["name"], "Ghoul");
+    EXPECT_EQ(b->load<TextAsset>("tuning"), nullptr);
+}
+
 TEST_F(BundleTest, AMissingOrCorruptBundleFailsWithALogLine) {
     std::ofstream(folder / "park") << "not a zip";
     Log::setCapture(true);
@@ -252,6 +273,70 @@ TEST_F(EngineTest, ATemplateMadeNodeByNodeIsTheTreeInstantiateMakes) {
     }
     EXPECT_EQ(shape(root), shape(made));
     EXPECT_EQ(wokeNodes, wokeMade);
+    Order::woke = nullptr;
+}
+
+// An asset builds from its prepared form: the tree, the waking order and the warnings its JSON
+// gives, every time, and a template that fails part way fails the same way.
+TEST_F(EngineTest, AnAssetBuildsWhatItsJsonBuilds) {
+    ShapeRenderer::registerType();
+    ComponentRegistry::add<Order>("Order");
+    const char* cases[] = {
+        R"({"name": "Root", "tag": "Zombie", "layer": 3, "components": [{"type": "Order"},
+              {"type": "ShapeRenderer", "color": "#ffffff", "bogus": 1}, {"type": "NoSuch"}],
+            "children": [
+              {"name": "A", "position": [1, 2], "rotation": [0, 0, 90], "components": [{"type": "Order"}],
+               "children": [{"name": "A1", "components": [{"type": "Order"}]}]},
+              {"name": "B", "active": false, "components": [{"type": "Order"}],
+               "children": [{"name": "B1", "components": [{"type": "Order"}]}]},
+              {"components": [{"type": "Order"}], "scale": [2, 2, 1]}]})",
+        R"({"name": "BadTag", "children": [{"name": "C", "components": [{"type": "Order"}]},
+              {"name": "D", "tag": 5}]})",
+        R"({"name": "BadPosition", "position": ["x", 0]})",
+        R"({"name": "BadType", "components": [{"type": 7}]})",
+    };
+    std::function<std::string(GameObject*)> shape = [&](GameObject* g) {
+        if (!g)
+            return std::string("none");
+        std::string out = g->name() + "/" + g->tag() + "/" + std::to_string(g->layer()) +
+                          (g->activeSelf() ? "+" : "-") +
+                          std::to_string(g->transform().position().x) + "," +
+                          std::to_string(g->transform().position().y) + "," +
+                          std::to_string(g->transform().eulerAngles().z) + "," +
+                          std::to_string(g->transform().lossyScale().x) + "," +
+                          std::to_string(g->components().size()) + "(";
+        for (size_t i = 0; i < g->childCount(); ++i)
+            out += shape(g->child(i)) + " ";
+        return out + ")";
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const auto t = nlohmann::json::parse(text);
+        TemplateAsset asset;
+        asset.data = t;
+        std::vector<std::string> woke[3];
+        std::string lines[3], built[3];
+        size_t made[3];
+        for (int i = 0; i < 3; ++i) {
+            Order::woke = &woke[i];
+            const size_t before = Object::liveCount();
+            Log::clearCaptured();
+            Log::setCapture(true);
+            GameObject* g = i == 0 ? Templates::instantiate(t, {5, 1, 0}, {0, 0, 0})
+                                   : Templates::instantiate(&asset, {5, 1, 0}, {0, 0, 0});
+            Log::setCapture(false);
+            lines[i] = Log::captured();
+            built[i] = shape(g);
+            made[i] = Object::liveCount() - before;
+        }
+        Log::clearCaptured();
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(built[i], built[0]);
+            EXPECT_EQ(woke[i], woke[0]);
+            EXPECT_EQ(lines[i], lines[0]);
+            EXPECT_EQ(made[i], made[0]) << "objects left by a template that fails part way";
+        }
+    }
     Order::woke = nullptr;
 }
 
