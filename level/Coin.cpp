@@ -15,6 +15,8 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Display.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 
@@ -24,9 +26,24 @@ using namespace platform;
 namespace {
 
 constexpr float kMinSpinWidth = 0.15f;  // the look never turns thinner than this
+constexpr float kOutOfViewMargin = 4;   // units beyond a view's width past the edge
 
 PlayerController* runner() {
     return PlayerController::instance.get();
+}
+
+// Whether a point is so far from the main camera's view that nothing drawn there can be seen
+// this frame: more than a whole view's width beyond its edge, so that the camera's own move
+// later in the frame cannot bring it in. False when there is no camera.
+bool farOutOfView(Vec3 at) {
+    const Camera* cam = Camera::main();
+    if (!cam)
+        return false;
+    // Layers behind the plane show a wider stretch of the world when there is parallax.
+    const float widen = cam->parallax > 0 ? std::max(0.25f, 1.0f + cam->parallax * at.z) : 1.0f;
+    const float half = cam->halfExtents(Display::screenSize()).x * widen;
+    const Vec3 c = cam->transform().position();
+    return std::abs(at.x - c.x) > 3 * half + kOutOfViewMargin;
 }
 
 void hideRenderers(GameObject* g) {
@@ -107,7 +124,10 @@ void Coin::update() {
     };
     if (picked)
         return;  // a taken coin neither turns nor flies
-    if (spinSpeed > 0)
+    // The spin only changes how the look is drawn (it carries renderers alone) and depends on
+    // nothing but the time and the coin's position: a coin far out of view skips it, and gets
+    // the very same width in the first frame it comes near.
+    if (spinSpeed > 0 && !farOutOfView(position()))
         if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
             const float turn = Time::time() * spinSpeed + position().x * 0.1f;
             const Vec3 s = look->transform().localScale();

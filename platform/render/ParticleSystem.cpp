@@ -55,15 +55,18 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::emit(int count) {
+    if (count <= 0 || static_cast<int>(particles_.size()) >= maxParticles)
+        return;
+    // Nothing moves the effect while it emits: its world position is built once.
+    const Vec3 origin = gameObject() ? transform().position() : Vec3{};
     for (int i = 0; i < count; ++i)
-        spawn();
+        spawn(origin);
 }
 
-void ParticleSystem::spawn() {
+void ParticleSystem::spawn(const Vec3& origin) {
     if (static_cast<int>(particles_.size()) >= maxParticles)
         return;
     Particle p;
-    const Vec3 origin = gameObject() ? transform().position() : Vec3{};
     const float ringAngle = random_.range(0.0f, 360.0f) * kDegToRad;
     const float ringDist = shapeRadius > 0 ? shapeRadius * std::sqrt(random_.value()) : 0.0f;
     p.position = {origin.x + std::cos(ringAngle) * ringDist,
