@@ -32,18 +32,42 @@ PlayerController* runner() {
     return PlayerController::instance.get();
 }
 
+// The main camera's reach along x this frame, worked out by the first coin that asks.
+struct ViewReach {
+    const Engine* engine = nullptr;
+    uint64_t frame = 0;
+    uint64_t cameraChanges = 0;
+    bool known = false;
+    bool camera = false;
+    float x = 0, half = 0, parallax = 0;
+};
+
+const ViewReach& viewReach() {
+    static ViewReach r;
+    const Engine* engine = Engine::current();
+    if (r.known && r.engine == engine && r.frame == Time::frameCount() &&
+        r.cameraChanges == Camera::changeCount())
+        return r;
+    r = ViewReach{engine, Time::frameCount(), Camera::changeCount(), true};
+    if (const Camera* cam = Camera::main()) {
+        r.camera = true;
+        r.x = cam->transform().position().x;
+        r.half = cam->halfExtents(Display::screenSize()).x;
+        r.parallax = cam->parallax;
+    }
+    return r;
+}
+
 // Whether a point is so far from the main camera's view that nothing drawn there can be seen
 // this frame: more than a whole view's width beyond its edge, so that the camera's own move
 // later in the frame cannot bring it in. False when there is no camera.
 bool farOutOfView(Vec3 at) {
-    const Camera* cam = Camera::main();
-    if (!cam)
+    const ViewReach& r = viewReach();
+    if (!r.camera)
         return false;
     // Layers behind the plane show a wider stretch of the world when there is parallax.
-    const float widen = cam->parallax > 0 ? std::max(0.25f, 1.0f + cam->parallax * at.z) : 1.0f;
-    const float half = cam->halfExtents(Display::screenSize()).x * widen;
-    const Vec3 c = cam->transform().position();
-    return std::abs(at.x - c.x) > 3 * half + kOutOfViewMargin;
+    const float widen = r.parallax > 0 ? std::max(0.25f, 1.0f + r.parallax * at.z) : 1.0f;
+    return std::abs(at.x - r.x) > 3 * r.half * widen + kOutOfViewMargin;
 }
 
 void hideRenderers(GameObject* g) {
