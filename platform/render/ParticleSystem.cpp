@@ -87,9 +87,11 @@ void ParticleSystem::simulate(float seconds) {
         playing_ = false;  // an idle effect (most of them, most frames) has nothing to step
         return;
     }
-    // Age and move the living.
+    // Age and move the living, and close up over the dead in the same pass (in order).
     const float fall = gravityModifier * kGravity * seconds;
-    for (Particle& p : particles_) {
+    size_t kept = 0;
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        Particle& p = particles_[i];
         p.age += seconds;
         p.velocity.y -= fall;
         p.position.x += p.velocity.x * seconds;
@@ -97,8 +99,13 @@ void ParticleSystem::simulate(float seconds) {
         const float t = p.age / p.lifetime;
         p.size = p.startSize * lerp(1.0f, endSizeFactor, t);
         p.color = lerpColor(color, endColor, t);
+        if (p.age >= p.lifetime)
+            continue;
+        if (kept != i)
+            particles_[kept] = p;
+        ++kept;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
 
     if (emitting_) {
         float left = seconds;
