@@ -282,19 +282,19 @@ void Animator::stepLayer(int index, float dt) {
     }
     const float normalized = ls.time / def.states[ls.state].length;
     // Transitions from any state first, then the current state's, in their listed order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& t : def.transitions) {
-            const bool fromHere =
-                pass == 0 ? t.from == AnimatorController::kAnyState : t.from == ls.state;
-            if (!fromHere || (pass == 0 && t.to == ls.state))
-                continue;
-            if (t.hasExitTime && normalized < t.exitTime)
-                continue;
-            if (!conditionsHold(t))
-                continue;
-            enter(ls, t);
-            return;
-        }
+    for (int i : def.fromAny) {
+        const auto& t = def.transitions[i];
+        if (t.to == ls.state || (t.hasExitTime && normalized < t.exitTime) || !conditionsHold(t))
+            continue;
+        enter(ls, t);
+        return;
+    }
+    for (int i : def.fromState[ls.state]) {
+        const auto& t = def.transitions[i];
+        if ((t.hasExitTime && normalized < t.exitTime) || !conditionsHold(t))
+            continue;
+        enter(ls, t);
+        return;
     }
 }
 
