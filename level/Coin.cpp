@@ -15,6 +15,8 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Template.h"
 #include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Display.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 
@@ -24,9 +26,48 @@ using namespace platform;
 namespace {
 
 constexpr float kMinSpinWidth = 0.15f;  // the look never turns thinner than this
+constexpr float kOutOfViewMargin = 4;   // units beyond a view's width past the edge
 
 PlayerController* runner() {
     return PlayerController::instance.get();
+}
+
+// The main camera's reach along x this frame, worked out by the first coin that asks.
+struct ViewReach {
+    const Engine* engine = nullptr;
+    uint64_t frame = 0;
+    uint64_t cameraChanges = 0;
+    bool known = false;
+    bool camera = false;
+    float x = 0, half = 0, parallax = 0;
+};
+
+const ViewReach& viewReach() {
+    static ViewReach r;
+    const Engine* engine = Engine::current();
+    if (r.known && r.engine == engine && r.frame == Time::frameCount() &&
+        r.cameraChanges == Camera::changeCount())
+        return r;
+    r = ViewReach{engine, Time::frameCount(), Camera::changeCount(), true};
+    if (const Camera* cam = Camera::main()) {
+        r.camera = true;
+        r.x = cam->transform().position().x;
+        r.half = cam->halfExtents(Display::screenSize()).x;
+        r.parallax = cam->parallax;
+    }
+    return r;
+}
+
+// Whether a point is so far from the main camera's view that nothing drawn there can be seen
+// this frame: more than a whole view's width beyond its edge, so that the camera's own move
+// later in the frame cannot bring it in. False when there is no camera.
+bool farOutOfView(Vec3 at) {
+    const ViewReach& r = viewReach();
+    if (!r.camera)
+        return false;
+    // Layers behind the plane show a wider stretch of the world when there is parallax.
+    const float widen = r.parallax > 0 ? std::max(0.25f, 1.0f + r.parallax * at.z) : 1.0f;
+    return std::abs(at.x - r.x) > 3 * r.half * widen + kOutOfViewMargin;
 }
 
 void hideRenderers(GameObject* g) {
@@ -107,7 +148,10 @@ void Coin::update() {
     };
     if (picked)
         return;  // a taken coin neither turns nor flies
-    if (spinSpeed > 0)
+    // The spin only changes how the look is drawn (it carries renderers alone) and depends on
+    // nothing but the time and the coin's position: a coin far out of view skips it, and gets
+    // the very same width in the first frame it comes near.
+    if (spinSpeed > 0 && !farOutOfView(position()))
         if (GameObject* look = gem ? gemLook_.get() : coinLook_.get()) {
             const float turn = Time::time() * spinSpeed + position().x * 0.1f;
             const Vec3 s = look->transform().localScale();

@@ -671,23 +671,23 @@ void PlayerController::ControlsSideModify(int32_t index) {
 
 void PlayerController::AnimatorSetTrigger(const std::string& name) {
     for (auto& a : activeTransformation.anim)
-        if (a && a->hasParameter(name))
-            a->setTrigger(name);
+        if (a)
+            a->setTriggerIfDefined(name);
 }
 void PlayerController::AnimatorResetTrigger(const std::string& name) {
     for (auto& a : activeTransformation.anim)
-        if (a && a->hasParameter(name))
-            a->resetTrigger(name);
+        if (a)
+            a->resetTriggerIfDefined(name);
 }
 void PlayerController::AnimatorSetBool(std::string_view name, bool value) {
     for (auto& a : activeTransformation.anim)
-        if (a && a->hasParameter(name))
-            a->setBool(name, value);
+        if (a)
+            a->setBoolIfDefined(name, value);
 }
 void PlayerController::AnimatorSetFloat(std::string_view name, float value) {
     for (auto& a : activeTransformation.anim)
-        if (a && a->hasParameter(name))
-            a->setFloat(name, value);
+        if (a)
+            a->setFloatIfDefined(name, value);
 }
 void PlayerController::AnimatorPlay(const std::string& state) {
     for (auto& a : activeTransformation.anim)

@@ -311,19 +311,19 @@ Routine TobrinFollower::Blink() {
     blinkActive = false;
 }
 
-void TobrinFollower::SetTrigger(const std::string& name) const {
-    if (Animator* a = animator.get(); a && a->hasParameter(name))
-        a->setTrigger(name);
+void TobrinFollower::SetTrigger(std::string_view name) const {
+    if (Animator* a = animator.get())
+        a->setTriggerIfDefined(name);
 }
 
-void TobrinFollower::SetBool(const std::string& name, bool value) const {
-    if (Animator* a = animator.get(); a && a->hasParameter(name))
-        a->setBool(name, value);
+void TobrinFollower::SetBool(std::string_view name, bool value) const {
+    if (Animator* a = animator.get())
+        a->setBoolIfDefined(name, value);
 }
 
-void TobrinFollower::SetFloat(const std::string& name, float value) const {
-    if (Animator* a = animator.get(); a && a->hasParameter(name))
-        a->setFloat(name, value);
+void TobrinFollower::SetFloat(std::string_view name, float value) const {
+    if (Animator* a = animator.get())
+        a->setFloatIfDefined(name, value);
 }
 
 }  // namespace tobrin

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -120,9 +121,9 @@ public:
 protected:
     // A friend companion that places itself at its target skips the follower's own motion.
     virtual bool FollowsInstantly() const { return false; }
-    void SetTrigger(const std::string& name) const;
-    void SetBool(const std::string& name, bool value) const;
-    void SetFloat(const std::string& name, float value) const;
+    void SetTrigger(std::string_view name) const;
+    void SetBool(std::string_view name, bool value) const;
+    void SetFloat(std::string_view name, float value) const;
 
 private:
     nlohmann::json pending_;

@@ -57,7 +57,14 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
 }
 
 int Animator::parameter(std::string_view name, Type type) const {
-    const int i = controller_ ? controller_->parameterIndex(name) : -1;
+    return checked(controller_ ? controller_->parameterIndex(name) : -1, name, type);
+}
+
+int Animator::definedIndex(std::string_view name) const {
+    return controller_ ? controller_->parameterIndex(name) : -1;
+}
+
+int Animator::checked(int i, std::string_view name, Type type) const {
     if (i >= 0 && controller_->parameters()[i].type == type)
         return i;
     if (warned_.insert(std::string(name)).second) {
@@ -106,6 +113,27 @@ float Animator::getFloat(std::string_view name) const {
 }
 bool Animator::hasParameter(std::string_view name) const {
     return controller_ && controller_->parameterIndex(name) >= 0;
+}
+
+void Animator::setTriggerIfDefined(std::string_view name) {
+    if (int d = definedIndex(name); d >= 0)
+        if (int i = checked(d, name, Type::Trigger); i >= 0)
+            values_[i] = 1;
+}
+void Animator::resetTriggerIfDefined(std::string_view name) {
+    if (int d = definedIndex(name); d >= 0)
+        if (int i = checked(d, name, Type::Trigger); i >= 0)
+            values_[i] = 0;
+}
+void Animator::setBoolIfDefined(std::string_view name, bool value) {
+    if (int d = definedIndex(name); d >= 0)
+        if (int i = checked(d, name, Type::Bool); i >= 0)
+            values_[i] = value ? 1.0f : 0.0f;
+}
+void Animator::setFloatIfDefined(std::string_view name, float value) {
+    if (int d = definedIndex(name); d >= 0)
+        if (int i = checked(d, name, Type::Float); i >= 0)
+            values_[i] = value;
 }
 
 void Animator::play(std::string_view state, int layer, float normalizedTime) {
@@ -254,19 +282,19 @@ void Animator::stepLayer(int index, float dt) {
     }
     const float normalized = ls.time / def.states[ls.state].length;
     // Transitions from any state first, then the current state's, in their listed order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& t : def.transitions) {
-            const bool fromHere =
-                pass == 0 ? t.from == AnimatorController::kAnyState : t.from == ls.state;
-            if (!fromHere || (pass == 0 && t.to == ls.state))
-                continue;
-            if (t.hasExitTime && normalized < t.exitTime)
-                continue;
-            if (!conditionsHold(t))
-                continue;
-            enter(ls, t);
-            return;
-        }
+    for (int i : def.fromAny) {
+        const auto& t = def.transitions[i];
+        if (t.to == ls.state || (t.hasExitTime && normalized < t.exitTime) || !conditionsHold(t))
+            continue;
+        enter(ls, t);
+        return;
+    }
+    for (int i : def.fromState[ls.state]) {
+        const auto& t = def.transitions[i];
+        if ((t.hasExitTime && normalized < t.exitTime) || !conditionsHold(t))
+            continue;
+        enter(ls, t);
+        return;
     }
 }
 

@@ -38,6 +38,12 @@ public:
     void setFloat(std::string_view name, float value);
     float getFloat(std::string_view name) const;
     bool hasParameter(std::string_view name) const;
+    // The setters for a name the controller may lack: then nothing changes and nothing is
+    // logged, as with hasParameter before the setter, but the name is looked up once.
+    void setTriggerIfDefined(std::string_view name);
+    void resetTriggerIfDefined(std::string_view name);
+    void setBoolIfDefined(std::string_view name, bool value);
+    void setFloatIfDefined(std::string_view name, float value);
 
     // Switches at once to a state, in `layer` or (-1) in the first layer that has it.
     void play(std::string_view state, int layer = -1, float normalizedTime = 0);
@@ -81,6 +87,11 @@ private:
     };
 
     int parameter(std::string_view name, AnimatorController::ParameterType type) const;
+    // `index` (the controller's for `name`, -1 when it has none) when its type is `type`;
+    // otherwise -1 and a warning, once per name.
+    int checked(int index, std::string_view name, AnimatorController::ParameterType type) const;
+    // The index of a parameter of the controller, -1 (silently) when there is none.
+    int definedIndex(std::string_view name) const;
     bool conditionsHold(const AnimatorController::Transition& t) const;
     void stepLayer(int index, float dt);
     void enter(LayerState& ls, const AnimatorController::Transition& t);

@@ -142,6 +142,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(const nlohma
                                         "\" has neither conditions nor an exit time");
                 layer.transitions.push_back(std::move(tr));
             }
+            layer.fromState.resize(layer.states.size());
+            for (size_t i = 0; i < layer.transitions.size(); ++i) {
+                const int from = layer.transitions[i].from;
+                (from == kAnyState ? layer.fromAny : layer.fromState[from])
+                    .push_back(static_cast<int>(i));
+            }
             c->layers_.push_back(std::move(layer));
         }
         if (c->layers_.empty())

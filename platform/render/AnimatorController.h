@@ -68,6 +68,10 @@ public:
         int entry = 0;
         std::vector<State> states;
         std::vector<Transition> transitions;
+        // Indices into transitions in their listed order: those from any state, and for each
+        // state those from it (so a frame does not walk the whole list twice).
+        std::vector<int> fromAny;
+        std::vector<std::vector<int>> fromState;
     };
 
     static constexpr int kAnyState = -1;

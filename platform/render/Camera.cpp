@@ -10,6 +10,7 @@
 namespace platform {
 namespace {
 Ref<Camera> g_main;
+uint64_t g_changes = 0;  // cameras enabled, disabled or destroyed
 constexpr float kDefaultOrthographicSize = 6.0f;
 }  // namespace
 
@@ -60,8 +61,25 @@ CameraView Camera::defaultView(Vec2 screen) {
     return v;
 }
 
+uint64_t Camera::changeCount() {
+    return g_changes;
+}
+
+Camera::~Camera() {
+    ++g_changes;
+}
+
 void Camera::onEnable() {
     g_main = this;
+    ++g_changes;
+}
+
+void Camera::onDisable() {
+    ++g_changes;
+}
+
+void Camera::onDestroy() {
+    ++g_changes;
 }
 
 void Camera::load(const nlohmann::json& data) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/base/Math.h"
 #include "platform/core/Component.h"
 
@@ -43,7 +45,14 @@ public:
     // Framing used when there is no camera.
     static CameraView defaultView(Vec2 screen);
 
+    // Changes whenever a camera is enabled, disabled or destroyed, so that what was worked out
+    // from main() may be kept while it stays the same.
+    static uint64_t changeCount();
+
+    ~Camera() override;
     void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
     void load(const nlohmann::json& data) override;
     static void registerType();
 };

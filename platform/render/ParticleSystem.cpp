@@ -55,15 +55,18 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::emit(int count) {
+    if (count <= 0 || static_cast<int>(particles_.size()) >= maxParticles)
+        return;
+    // Nothing moves the effect while it emits: its world position is built once.
+    const Vec3 origin = gameObject() ? transform().position() : Vec3{};
     for (int i = 0; i < count; ++i)
-        spawn();
+        spawn(origin);
 }
 
-void ParticleSystem::spawn() {
+void ParticleSystem::spawn(const Vec3& origin) {
     if (static_cast<int>(particles_.size()) >= maxParticles)
         return;
     Particle p;
-    const Vec3 origin = gameObject() ? transform().position() : Vec3{};
     const float ringAngle = random_.range(0.0f, 360.0f) * kDegToRad;
     const float ringDist = shapeRadius > 0 ? shapeRadius * std::sqrt(random_.value()) : 0.0f;
     p.position = {origin.x + std::cos(ringAngle) * ringDist,
@@ -84,9 +87,11 @@ void ParticleSystem::simulate(float seconds) {
         playing_ = false;  // an idle effect (most of them, most frames) has nothing to step
         return;
     }
-    // Age and move the living.
+    // Age and move the living, and close up over the dead in the same pass (in order).
     const float fall = gravityModifier * kGravity * seconds;
-    for (Particle& p : particles_) {
+    size_t kept = 0;
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        Particle& p = particles_[i];
         p.age += seconds;
         p.velocity.y -= fall;
         p.position.x += p.velocity.x * seconds;
@@ -94,8 +99,13 @@ void ParticleSystem::simulate(float seconds) {
         const float t = p.age / p.lifetime;
         p.size = p.startSize * lerp(1.0f, endSizeFactor, t);
         p.color = lerpColor(color, endColor, t);
+        if (p.age >= p.lifetime)
+            continue;
+        if (kept != i)
+            particles_[kept] = p;
+        ++kept;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
 
     if (emitting_) {
         float left = seconds;

@@ -66,7 +66,8 @@ public:
     static void registerType();
 
 private:
-    void spawn();
+    // One particle from around `origin` (the effect's world position, built once per emit).
+    void spawn(const Vec3& origin);
 
     Random random_;
     std::vector<Particle> particles_;

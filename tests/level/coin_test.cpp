@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -17,6 +19,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
 #include "tools/TutorialManager.h"
@@ -248,6 +251,29 @@ TEST_F(CoinTest, TheRunnersTriggerPicksUpATemplateCoin) {
     frames(3);
     EXPECT_TRUE(c->getComponent<Coin>()->Picked());
     EXPECT_EQ(gm->stats.coinsPicked, 1);
+}
+
+TEST_F(CoinTest, ACoinFarOutOfViewSkipsItsSpinAndGetsTheSameWidthWhenSeen) {
+    GameObject* cam = GameObject::create("Camera");
+    cam->addComponent<platform::Camera>();
+    GameObject* seen = make("Coin", {3, 1, 0});
+    GameObject* far = make("Coin", {400, 1, 0});
+    ASSERT_TRUE(seen && far);
+    GameObject* seenLook = seen->findChild("Sprite");
+    GameObject* farLook = far->findChild("Sprite");
+    ASSERT_TRUE(seenLook && farLook);
+    const float spin = far->getComponent<Coin>()->spinSpeed;
+    ASSERT_GT(spin, 0);
+    const float before = farLook->transform().localScale().x;
+    frames(5);
+    EXPECT_NE(seenLook->transform().localScale().x, before);
+    EXPECT_EQ(farLook->transform().localScale().x, before);
+    cam->transform().setPosition({400, 0, 0});
+    frames(1);
+    // The width the spin gives at this time and place, as an always spinning coin has it.
+    const float turn = platform::Time::time() * spin + far->transform().position().x * 0.1f;
+    const float expected = std::max(0.15f, std::abs(std::cos(turn * 360 * platform::kDegToRad)));
+    EXPECT_EQ(farLook->transform().localScale().x, expected);
 }
 
 TEST_F(CoinTest, ACoinMadeOnTheRunnerWaitsBeforeItCanBePickedUp) {

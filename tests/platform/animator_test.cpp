@@ -187,6 +187,28 @@ TEST_F(AnimatorTest, UnknownNamesChangeNothing) {
     Log::setCapture(false);
 }
 
+TEST_F(AnimatorTest, IfDefinedSettersSkipUnknownNamesSilentlyAndStillCheckTheType) {
+    Log::setCapture(true);
+    Log::clearCaptured();
+    anim->setTriggerIfDefined("Nope");
+    anim->setBoolIfDefined("Nope", true);
+    anim->setFloatIfDefined("Nope", 1);
+    anim->resetTriggerIfDefined("Nope");
+    EXPECT_EQ(Log::captured(), "");
+    anim->setTriggerIfDefined("Jump");
+    EXPECT_TRUE(anim->isTriggerSet("Jump"));
+    anim->resetTriggerIfDefined("Jump");
+    EXPECT_FALSE(anim->isTriggerSet("Jump"));
+    anim->setBoolIfDefined("Land", false);
+    EXPECT_FALSE(anim->getBool("Land"));
+    anim->setFloatIfDefined("VelocityV", -4);
+    EXPECT_EQ(anim->getFloat("VelocityV"), -4);
+    anim->setFloatIfDefined("Land", 1);  // defined, but a bool: warned about as setFloat does
+    EXPECT_FALSE(anim->getBool("Land"));
+    EXPECT_NE(Log::captured().find("no float parameter \"Land\""), std::string::npos);
+    Log::setCapture(false);
+}
+
 TEST(AnimatorControllerTest, RejectsMalformedControllers) {
     Log::setQuiet(true);
     const char* bad[] = {

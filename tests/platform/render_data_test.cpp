@@ -1,4 +1,5 @@
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "platform/core/Template.h"
@@ -73,6 +74,30 @@ TEST_F(EngineTest, AOneShotEffectFiresItsBurstsAndEnds) {
     engine->run(60);
     EXPECT_EQ(ps->particleCount(), 0u);
     EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(EngineTest, DeadParticlesLeaveTheLivingInTheirOrder) {
+    ParticleSystem* ps = makeEffect(false);
+    ps->lifetime = {0.05f, 1.0f};
+    ps->rateOverTime = 0;  // only the twelve below
+    ps->play();
+    ps->emit(12);
+    std::vector<float> lives;
+    for (const auto& p : ps->particles())
+        lives.push_back(p.lifetime);
+    ps->simulate(0.4f);
+    std::vector<float> left;
+    for (float l : lives)
+        if (l > 0.4f)
+            left.push_back(l);
+    ASSERT_GT(left.size(), 0u);
+    ASSERT_LT(left.size(), lives.size());
+    std::vector<float> now;
+    for (const auto& p : ps->particles()) {
+        now.push_back(p.lifetime);
+        EXPECT_FLOAT_EQ(p.age, 0.4f);
+    }
+    EXPECT_EQ(now, left);
 }
 
 TEST_F(EngineTest, ParticlesRespectTheirCap) {
