@@ -47,6 +47,19 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The same fixed work every call (about 10 us, in registers and the first cache): the spread
+// of its times is the machine's own, which no frame can beat.
+uint64_t fixedWork() {
+    uint64_t x = 88172645463325252ull, sum = 0;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        sum += x % 1009;
+    }
+    return sum;
+}
+
 double percentile(std::vector<double> v, double q) {
     if (v.empty())
         return 0;
@@ -139,7 +152,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     const double startMetres = game.distance();
 
-    std::vector<double> frameUs;
+    std::vector<double> frameUs, plainFrameUs, fixedUs;
     frameUs.reserve(static_cast<size_t>(state.max_iterations));
     double plainStep = 0, plainQueries = 0;
     size_t segment = 0, frame = 0;
@@ -169,6 +182,9 @@ void BM_GameFrame(benchmark::State& state) {
         const Clock::time_point p2 = Clock::now();
         plainStep += seconds(p1 - p0);
         plainQueries += seconds(p2 - p1);
+        plainFrameUs.push_back(seconds(p2 - p0) * 1e6);
+        benchmark::DoNotOptimize(fixedWork());
+        fixedUs.push_back(seconds(Clock::now() - p2) * 1e6);
     }
     const Engine::PhaseTimes t = game.engine().phaseTimes();
     game.engine().setProfiling(false);
@@ -209,6 +225,14 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
     state.counters["p99_over_p50"] = p99 / p50;
+    // The same ratio for the plain world's frames: how much of the tail is the machine's.
+    const double plainP50 = percentile(plainFrameUs, 0.5);
+    state.counters["plain_p99_over_p50"] =
+        plainP50 > 0 ? percentile(plainFrameUs, 0.99) / plainP50 : 0;
+    const double fixedP50 = percentile(fixedUs, 0.5);
+    state.counters["fixed_work_us"] = fixedP50;
+    state.counters["fixed_work_p99_over_p50"] =
+        fixedP50 > 0 ? percentile(fixedUs, 0.99) / fixedP50 : 0;
     state.counters["frames_over_3x_p50"] = static_cast<double>(
         std::count_if(frameUs.begin(), frameUs.end(), [p50](double us) { return us > 3 * p50; }));
     state.counters["max_us"] = *std::max_element(frameUs.begin(), frameUs.end());

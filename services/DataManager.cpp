@@ -199,20 +199,26 @@ void DataManager::SaveRequested() {
 }
 
 void DataManager::QueueLocalSave() {
-    auto settings = fileBytes(localData.toJson());
-    if (!settings) {
-        Log::error("LOCAL SAVE ERROR");
-        return;
-    }
+    // The frame copies the records; the writer's thread turns them into enciphered bytes (a
+    // few hundred microseconds the frame would otherwise pay at every save).
+    auto encode = [](const records::Json& json,
+                     std::string& error) -> std::optional<std::vector<uint8_t>> {
+        return Rijndael::Encrypt(json.dump(-1, ' ', false, records::Json::error_handler_t::replace),
+                                 savefile::kKey, error);
+    };
     PendingSave save;
-    save.tickets.push_back(writer_.write(pathOf(fileName), std::move(*settings)));
+    save.tickets.push_back(
+        writer_.write(pathOf(fileName), [settings = localData, encode](std::string& error) {
+            return encode(settings.toJson(), error);
+        }));
     if (offlineFileHeld_) {
         save.offlineError =
             offlineFileName + " could not be read nor kept aside: it is not replaced";
-    } else if (auto record = fileBytes(firebaseGameData.toJson())) {
-        save.tickets.push_back(writer_.write(pathOf(offlineFileName), std::move(*record)));
     } else {
-        save.offlineError = "";  // the cipher has said why
+        save.tickets.push_back(writer_.write(
+            pathOf(offlineFileName), [record = firebaseGameData, encode](std::string& error) {
+                return encode(record.toJson(), error);
+            }));
     }
     pendingSaves_.push_back(std::move(save));
 }

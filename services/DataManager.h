@@ -143,6 +143,7 @@ public:
 private:
     // One backend document's saving state.
     struct Sync {
+        Sync(const char* k, const char* name) : key(k), logName(name) {}
         const char* key;                    // the document under users/<id>
         const char* logName;                // as the save and load lines name it
         std::string uid;                    // the account the state below belongs to

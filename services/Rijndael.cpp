@@ -56,6 +56,16 @@ std::optional<std::vector<uint8_t>> Rijndael::Encrypt(const std::string& text,
     }
 }
 
+std::optional<std::vector<uint8_t>> Rijndael::Encrypt(const std::string& text,
+                                                      const std::string& key, std::string& error) {
+    try {
+        return EncryptStringToBytes(text, ascii(key), ascii(savefile::kIv));
+    } catch (const std::exception& e) {
+        error = std::string("Error: ") + e.what();
+        return std::nullopt;
+    }
+}
+
 std::string Rijndael::Decrypt(const std::vector<uint8_t>& bytes, const std::string& key) {
     try {
         return DecryptStringFromBytes(bytes, ascii(key), ascii(savefile::kIv));

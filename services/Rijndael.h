@@ -13,6 +13,9 @@ public:
     // "Error: {0}" and returns nothing.
     static std::optional<std::vector<uint8_t>> Encrypt(const std::string& text,
                                                        const std::string& key);
+    // The same without logging, for other threads: the reason goes to `error`.
+    static std::optional<std::vector<uint8_t>> Encrypt(const std::string& text,
+                                                       const std::string& key, std::string& error);
     // Text of `bytes` (a leading byte-order mark is skipped); on any failure logs "Error: {0}"
     // and returns the empty text.
     static std::string Decrypt(const std::vector<uint8_t>& bytes, const std::string& key);

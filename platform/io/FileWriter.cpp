@@ -19,6 +19,14 @@ FileWriter::~FileWriter() {
 }
 
 uint64_t FileWriter::write(const std::string& path, std::vector<uint8_t> bytes) {
+    return enqueue(path, std::move(bytes), {});
+}
+
+uint64_t FileWriter::write(const std::string& path, Maker make) {
+    return enqueue(path, {}, std::move(make));
+}
+
+uint64_t FileWriter::enqueue(const std::string& path, std::vector<uint8_t> bytes, Maker make) {
     std::unique_lock lock(mutex_);
     const uint64_t ticket = ++lastTicket_;
     auto queued = std::find_if(queue_.begin(), queue_.end(),
@@ -28,8 +36,9 @@ uint64_t FileWriter::write(const std::string& path, std::vector<uint8_t> bytes) 
         results_.push_back({queued->ticket, path, Outcome::Replaced, {}});
         queued->ticket = ticket;
         queued->bytes = std::move(bytes);
+        queued->make = std::move(make);
     } else {
-        queue_.push_back({ticket, path, std::move(bytes)});
+        queue_.push_back({ticket, path, std::move(bytes), std::move(make)});
     }
     if (!worker_.joinable())
         worker_ = std::thread([this] { run(); });
@@ -85,7 +94,14 @@ void FileWriter::run() {
         writing_ = request.path;
         lock.unlock();
         std::string error;
-        const bool ok = Files::writeAtomic(request.path, request.bytes, &error);
+        bool ok = true;
+        if (request.make) {
+            std::optional<std::vector<uint8_t>> made = request.make(error);
+            ok = made.has_value();
+            if (ok)
+                request.bytes = std::move(*made);
+        }
+        ok = ok && Files::writeAtomic(request.path, request.bytes, &error);
         lock.lock();
         writing_.clear();
         results_.push_back({request.ticket, std::move(request.path),

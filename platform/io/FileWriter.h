@@ -2,7 +2,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,11 @@ public:
 
     // Asks for `path` to hold `bytes`; returns the request's ticket (never 0).
     uint64_t write(const std::string& path, std::vector<uint8_t> bytes);
+    // Makes the bytes on the writer's thread, just before they are written: for files whose
+    // encoding costs more than the frame should pay. `make` owns what it reads (a copy), logs
+    // nothing, and says why in `error` when it returns nothing (the outcome is then Failed).
+    using Maker = std::function<std::optional<std::vector<uint8_t>>(std::string& error)>;
+    uint64_t write(const std::string& path, Maker make);
     // For a caller about to write `path` itself with newer bytes: drops the request for it
     // that has not started (its outcome is Replaced) and waits for one being written.
     void takeOver(const std::string& path);
@@ -48,7 +55,9 @@ private:
         uint64_t ticket;
         std::string path;
         std::vector<uint8_t> bytes;
+        Maker make;  // when set, makes `bytes` on the worker
     };
+    uint64_t enqueue(const std::string& path, std::vector<uint8_t> bytes, Maker make);
     void run();
     bool busyLocked() const { return !queue_.empty() || !writing_.empty(); }
 

@@ -104,3 +104,34 @@ TEST_F(FileWriterTest, TakingAFileOverDropsItsRequestThatHasNotStarted) {
     EXPECT_EQ(results.at(other).outcome, Outcome::Written);
     EXPECT_EQ(names(), std::vector<std::string>{"b"});
 }
+
+TEST_F(FileWriterTest, BytesMadeOnTheWritersThreadFollowTheSameRules) {
+    FileWriter writer;
+    writer.write(path("a"), bytes("old"));
+    writer.waitAll();
+    writer.takeResults();
+    writer.pause();
+    int made = 0;
+    auto maker = [&made](std::string text) {
+        return [&made, text](std::string&) -> std::optional<std::vector<uint8_t>> {
+            ++made;
+            return std::vector<uint8_t>(text.begin(), text.end());
+        };
+    };
+    const uint64_t replaced = writer.write(path("a"), maker("never made"));
+    const uint64_t newest = writer.write(path("a"), maker("new"));
+    const uint64_t failed =
+        writer.write(path("b"), [](std::string& error) -> std::optional<std::vector<uint8_t>> {
+            error = "cannot encode";
+            return std::nullopt;
+        });
+    writer.waitAll();
+    const auto results = byTicket(writer.takeResults());
+    EXPECT_EQ(results.at(replaced).outcome, Outcome::Replaced);
+    EXPECT_EQ(results.at(newest).outcome, Outcome::Written);
+    EXPECT_EQ(made, 1) << "a replaced request's bytes are never made";
+    EXPECT_EQ(read(path("a")), "new");
+    EXPECT_EQ(results.at(failed).outcome, Outcome::Failed);
+    EXPECT_EQ(results.at(failed).error, "cannot encode");
+    EXPECT_EQ(names(), std::vector<std::string>{"a"}) << "nothing is written when making fails";
+}
