@@ -106,6 +106,12 @@ def game_goals(benchmarks):
         goal("p99 frame at {:,} m / median frame".format(metres), median(game, "p99_over_p50"), 3)
         info("  physics phase at {:,} m / plain world's step".format(metres),
              median(game, "physics_over_plain_step"), "%.2fx")
+        # The tails that are the machine's: the plain world's frames, and a fixed computation
+        # of about 40 us timed beside each frame. A p99 goal below them cannot be seen here.
+        info("  p99 / median of the plain world's frames", median(game, "plain_p99_over_p50"),
+             "%.2fx")
+        info("  p99 / median of a fixed computation (the machine)",
+             median(game, "fixed_work_p99_over_p50"), "%.2fx")
         if game:
             print("  %-62s %12s" % ("  frame / plain world's frame (us)", "%.1f / %.1f" % (
                 median(game, "frame_us"), median(game, "plain_frame_us"))))
