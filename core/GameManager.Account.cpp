@@ -48,21 +48,14 @@ void GameManager::LogoutAccount(bool hard) {
         dm->localData.userPassword.clear();
         dm->Local_Save();
     }
+    // Before the account is forgotten: its unsaved documents are kept for its next sign-in.
+    if (dm)
+        dm->ForgetAccount();
     if (backend && backend->auth) {
         if (hard)
             backend->auth->signOut();
         else
             backend->auth->forget();  // the stored session signs the same account in again
-    }
-    if (dm) {
-        dm->firebaseGameData.Set(dm->defaultData);
-        dm->firebaseSocialData = SocialData();
-        dm->firebaseDailyRewardData = DailyRewardData();
-        dm->isVip = false;
-        dm->isCheater = false;
-        // The records in memory are no longer the account's: nothing may save them over it.
-        dm->gottenData = false;
-        dm->saveGame = dm->saveSocial = dm->saveDaily = false;
     }
     if (backend)
         backend->UnsubscribeExits();

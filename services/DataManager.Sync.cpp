@@ -539,4 +539,21 @@ void DataManager::Firebase_Delete() {
     WritePendingFile();
 }
 
+void DataManager::ForgetAccount() {
+    WritePendingFile();
+    // The file now holds the account's unsaved documents: the next load reads it again.
+    pendingRead_ = false;
+    pending_.clear();
+    for (Sync& s : syncs_)
+        s = Sync{s.key, s.logName};
+    gameLoadedUid_.clear();
+    gameLoadFailed = false;
+    firebaseGameData.Set(defaultData);
+    firebaseSocialData = SocialData();
+    firebaseDailyRewardData = DailyRewardData();
+    isVip = isCheater = false;
+    gottenData = false;
+    saveGame = saveDaily = saveSocial = false;
+}
+
 }  // namespace tobrin

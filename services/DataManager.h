@@ -104,6 +104,11 @@ public:
     platform::Routine Call_Firebase_Load_DailyReward();
     // Deletes the signed-in account's documents and resets the records (account deletion).
     void Firebase_Delete();
+    // The signed-in account is about to be signed out (logout): what it has not saved yet is
+    // kept in the pending file for its next sign-in, and the records go back to the defaults,
+    // which nothing may save over the account's until its record is loaded again. Call it while
+    // the account is still signed in.
+    void ForgetAccount();
     // Deletes the node of account `ID` (not waited for).
     void DeleteID(const std::string& ID);
     // The saves asked for during the frame, last of all after-frame steps: game, daily and

@@ -409,3 +409,36 @@ TEST_F(BackendSyncTest, AnUnreadablePendingFileIsKeptAsideAndTheGameGoesOn) {
     EXPECT_TRUE(keptAside);
     EXPECT_TRUE(onServer("gameData").value.is_object()) << "the saves go on";
 }
+
+TEST_F(BackendSyncTest, ALogoutKeepsWhatWasNotSavedAndNeverSavesTheDefaultsOverTheAccount) {
+    signInAndLoad();
+    dm->firebaseGameData.totalCoins = 300;
+    dm->Call_Firebase_Save_Game();
+    ASSERT_TRUE(frames([&] { return !dm->AnyUnsaved(); }));
+    // A change the server has not got when the player is signed out.
+    server.kill();
+    dm->firebaseGameData.totalGems = 12;
+    dm->Call_Firebase_Save_Game();
+    ASSERT_TRUE(frames([&] { return logged("SAVE   -   FIREBASE GAME DATA ERROR"); }));
+    dm->ForgetAccount();
+    fm->auth->forget();
+    EXPECT_EQ(dm->firebaseGameData.totalCoins, 0) << "the records are the defaults";
+    ASSERT_TRUE(startServer());
+
+    // The same account signs in again; a save asked for before its record is loaded again
+    // must not put the defaults over it.
+    auto restored = fm->auth->restoreSession();
+    ASSERT_TRUE(frames([&] { return restored.done(); }));
+    ASSERT_TRUE(restored.succeeded()) << restored.error();
+    EXPECT_FALSE(dm->GameRecordLoaded());
+    dm->Call_Firebase_Save_Game();
+    frames([] { return false; }, 0.3);
+    EXPECT_EQ(onServer("gameData").value["totalCoins"], 300);
+
+    auto load = dm->startRoutine(dm->Firebase_Load_Game(uid, &dm->firebaseGameData));
+    ASSERT_TRUE(frames([&] { return !load.running(); }));
+    EXPECT_EQ(dm->firebaseGameData.totalCoins, 300);
+    EXPECT_EQ(dm->firebaseGameData.totalGems, 12) << "the unsaved change came back from the file";
+    ASSERT_TRUE(frames([&] { return !dm->AnyUnsaved(); }));
+    EXPECT_EQ(onServer("gameData").value["totalGems"], 12);
+}
