@@ -453,59 +453,43 @@ platform::Routine DataManager::Firebase_Load_Game(std::string id, UserData* load
     co_await platform::wait::realSeconds(0.1f);
 }
 
-platform::Routine DataManager::Call_Firebase_Load_Social() {
+// The signed-in account's social or daily reward record into `into`, with its load lines.
+template <class R>
+platform::Routine DataManager::LoadOwnDocument(Document d, R* into) {
     const std::string uid = signedInId();
     platform::DatabaseClient* db = database();
     if (uid.empty() || !db)
         co_return;
+    const Sync& s = sync(d);
     const double deadline = HttpClient::now() + loadTimeoutSeconds;
-    auto read = db->rest().getTagged(documentPath(uid, "socialData"));
+    auto read = db->rest().getTagged(documentPath(uid, s.key));
     co_await platform::wait::until(
         [&read, &deadline] { return read.done() || HttpClient::now() > deadline; });
     const records::Json value =
         read.succeeded() ? records::Json(read.value().value) : records::Json();
     if (!read.succeeded() || !value.is_object()) {
-        Log::error("LOAD   -   FIREBASE SOCIAL DATA ERROR *" + uid + "*: " +
+        Log::error(std::string("LOAD   -   FIREBASE ") + s.logName + " ERROR *" + uid + "*: " +
                    (!read.done()    ? "timed out"
                     : read.failed() ? read.error()
                                     : "no document there"));
         // A missing document is known to be empty: saves need not read it first.
         if (read.succeeded() && value.is_null())
-            TakeLoaded(Document::Social, uid, value, read.value().etag);
+            TakeLoaded(d, uid, value, read.value().etag);
         co_return;
     }
-    SocialData loaded;
+    R loaded;
     loaded.fromJson(value);
-    firebaseSocialData.Set(loaded);
-    Log::info("LOAD   -   FIREBASE SOCIAL DATA SUCCSESFUL *" + uid + "*");
-    TakeLoaded(Document::Social, uid, value, read.value().etag);
+    into->Set(loaded);
+    Log::info(std::string("LOAD   -   FIREBASE ") + s.logName + " SUCCSESFUL *" + uid + "*");
+    TakeLoaded(d, uid, value, read.value().etag);
+}
+
+platform::Routine DataManager::Call_Firebase_Load_Social() {
+    return LoadOwnDocument(Document::Social, &firebaseSocialData);
 }
 
 platform::Routine DataManager::Call_Firebase_Load_DailyReward() {
-    const std::string uid = signedInId();
-    platform::DatabaseClient* db = database();
-    if (uid.empty() || !db)
-        co_return;
-    const double deadline = HttpClient::now() + loadTimeoutSeconds;
-    auto read = db->rest().getTagged(documentPath(uid, "dailyRewardData"));
-    co_await platform::wait::until(
-        [&read, &deadline] { return read.done() || HttpClient::now() > deadline; });
-    const records::Json value =
-        read.succeeded() ? records::Json(read.value().value) : records::Json();
-    if (!read.succeeded() || !value.is_object()) {
-        Log::error("LOAD   -   FIREBASE DAILY_REWARD DATA ERROR *" + uid + "*: " +
-                   (!read.done()    ? "timed out"
-                    : read.failed() ? read.error()
-                                    : "no document there"));
-        if (read.succeeded() && value.is_null())
-            TakeLoaded(Document::Daily, uid, value, read.value().etag);
-        co_return;
-    }
-    DailyRewardData loaded;
-    loaded.fromJson(value);
-    firebaseDailyRewardData.Set(loaded);
-    Log::info("LOAD   -   FIREBASE DAILY_REWARD DATA SUCCSESFUL *" + uid + "*");
-    TakeLoaded(Document::Daily, uid, value, read.value().etag);
+    return LoadOwnDocument(Document::Daily, &firebaseDailyRewardData);
 }
 
 void DataManager::DeleteID(const std::string& ID) {

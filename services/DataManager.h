@@ -190,6 +190,8 @@ private:
     // is merged in and sent. Returns whether memory was changed.
     bool TakeLoaded(Document d, const std::string& uid, const records::Json& value,
                     const std::string& etag);
+    template <class R>
+    platform::Routine LoadOwnDocument(Document d, R* into);
     void ReadPendingFile();
     void WritePendingFile();
     std::array<Sync, 3> syncs_{{{"gameData", "GAME DATA"},

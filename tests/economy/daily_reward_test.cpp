@@ -17,7 +17,7 @@
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
-#include "tests/economy/TimeServer.h"
+#include "tests/support/TimeServer.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 
