@@ -9,10 +9,6 @@ using namespace platform;
 using namespace hud_buttons;
 
 namespace {
-void sound(const char* clip) {
-    if (SoundManager* s = SoundManager::instance.get())
-        s->PlaySound(clip, 1, 0);
-}
 DailyRewardManager* daily() {
     return DailyRewardManager::instance.get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Lookups shared by the HUDButtons files (one class, one file per menu).
+#include "audio/SoundManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
 #include "ui/HUDButtons.h"
@@ -16,6 +17,12 @@ inline HUD_Manager* hud() {
 // The runner, unless recorded input is being replayed: then the run buttons are ignored.
 inline PlayerController* runner() {
     return HUDButtons::ReplayingInput() ? nullptr : PlayerController::instance.get();
+}
+
+// A menu button's sound at full volume.
+inline void sound(const char* clip) {
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound(clip, 1, 0);
 }
 
 }  // namespace tobrin::hud_buttons

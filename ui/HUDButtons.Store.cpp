@@ -9,13 +9,6 @@ namespace tobrin {
 using namespace platform;
 using namespace hud_buttons;
 
-namespace {
-void sound(const char* clip) {
-    if (SoundManager* s = SoundManager::instance.get())
-        s->PlaySound(clip, 1, 0);
-}
-}  // namespace
-
 int32_t HUDButtons::ResurrectionGemCost() {
     const StoreManager* store = StoreManager::instance.get();
     return store ? store->resurrectionGemCost : StoreManager::kDefaultResurrectionGemCost;
