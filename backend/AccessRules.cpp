@@ -150,7 +150,9 @@ bool AccessRules::canRead(const Caller& caller, const Path& path) {
         return true;
     if (path.size() >= 1 && path[0] == serverData)
         return true;
-    if (caller.kind == Caller::Kind::Player && path.size() == 2 && path[0] == usernames)
+    // One name's owner, for the availability check of a player who has no account yet; the
+    // list of all names stays closed.
+    if (path.size() == 2 && path[0] == usernames)
         return true;
     if (caller.kind != Caller::Kind::Player || path.isRoot() || path[0] != users)
         return false;

@@ -153,6 +153,12 @@ Routine FirebaseManager::UsernameAvailable(std::string name, bool* available, bo
     }
     if (!owner.value().is_null() && owner.value() != RestJson(me))
         co_return;
+    // Without an account yet (a new e-mail account) only the reservation can be read; the
+    // reservation taken after the account is made decides anyway.
+    if (me.empty() || !auth->signedIn()) {
+        *available = true;
+        co_return;
+    }
     // Records from before names were reserved still count.
     RestPromise<platform::DatabaseSnapshot> found =
         data->once(platform::DatabaseQuery(platform::DatabasePath().child("users"))

@@ -45,6 +45,9 @@ TEST_F(UsernameReservation, ANameIsTakenOnlyWhereFreeAndGivenBackOnlyByItsOwner)
     }
     EXPECT_EQ(rest->get("/usernames/RUNNER", as(me)).body, other.uid) << "players read the owner";
     EXPECT_EQ(rest->send("PUT", "/usernames/GUEST", "x", "").status, 401) << "guests take none";
+    EXPECT_EQ(rest->get("/usernames/RUNNER", "").body, other.uid) << "one name is open to all";
+    EXPECT_EQ(rest->get("/usernames", "").status, 401) << "the list is not";
+    EXPECT_EQ(rest->get("/usernames", as(me)).status, 401);
 }
 
 TEST_F(UsernameReservation, OfPlayersTakingOneNameAtOnceExactlyOneGetsIt) {

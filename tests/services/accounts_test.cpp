@@ -354,10 +354,16 @@ TEST_F(AccountsTest, ANameTakenByAnotherPlayerIsRefusedWhereverItIsAskedFor) {
 
     // The same for a new account: it is not left behind, its address stays free.
     fm->auth->signOut();
+    EXPECT_EQ(run(fm->CreateNewAccount("late@b.c", "taken1", "good-pass")), Step::Failed);
+    EXPECT_EQ(lines, std::vector<std::string>{"username:username_error_a"});
+    EXPECT_EQ(run(fm->CreateNewAccount("late@b.c", "no", "123456")), Step::Failed);
+    EXPECT_EQ(lines, (std::vector<std::string>{"username:username_error_TooShort",
+                                               "password:password_error_a"}));
+    EXPECT_FALSE(fm->auth->signedIn()) << "no account was made for a refused form";
     EXPECT_EQ(run(fm->RegisterUser_Email("late@b.c", "good-pass", "taken1")), Step::Failed);
     EXPECT_EQ(lines, std::vector<std::string>{"username:username_error_a"});
     EXPECT_FALSE(other.emailSignIn("late@b.c", "good-pass")) << "the account was removed";
-    EXPECT_EQ(run(fm->RegisterUser_Email("late@b.c", "good-pass", "free99")), Step::Done)
+    EXPECT_EQ(run(fm->CreateNewAccount("late@b.c", "free99", "good-pass")), Step::Done)
         << ::testing::PrintToString(lines);
     EXPECT_EQ(opened, std::vector<bool>{false});
     ASSERT_TRUE(saved());
@@ -413,4 +419,17 @@ TEST_F(AccountsTest, TheNextStartSignsTheAccountInWithoutAStoredPassword) {
     EXPECT_EQ(dm->firebaseGameData.username, "AGAIN1");
     EXPECT_EQ(dm->localData.userPassword, "") << "an old stored password is dropped";
     EXPECT_EQ(localFileText().find("good-pass"), std::string::npos);
+}
+
+TEST_F(AccountsTest, ADeletionThatCannotReachTheServerChangesNothing) {
+    guest();
+    ASSERT_EQ(run(fm->ChangeUsername("stays1")), Step::Done);
+    ASSERT_TRUE(saved());
+    const std::string uid = fm->auth->userId();
+    server.stop();
+    EXPECT_EQ(run(fm->DeleteAccount()), Step::Failed);
+    EXPECT_EQ(blocking, std::vector<std::string>{"account_delete_error_a"});
+    EXPECT_TRUE(fm->auth->signedIn());
+    EXPECT_EQ(fm->auth->userId(), uid);
+    EXPECT_EQ(dm->firebaseGameData.username, "STAYS1") << "the records are kept";
 }
