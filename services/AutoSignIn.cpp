@@ -91,6 +91,7 @@ platform::Routine AutoSignIn::SignInAndLoad() {
         until = HttpClient::now() + 1.0;
         co_await platform::wait::until([&until] { return HttpClient::now() >= until; });
     }
+    fm->CheckForcedUsernameChange();
     co_await dm->Call_Firebase_Load_Social();
     co_await dm->Call_Firebase_Load_DailyReward();
     if (newAccount && dm->GameRecordLoaded()) {

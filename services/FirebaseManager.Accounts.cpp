@@ -580,6 +580,14 @@ Routine FirebaseManager::DeleteAccount() {
         accountDeleted();
 }
 
+void FirebaseManager::CheckForcedUsernameChange() {
+    DataManager* dm = DataManager::instance.get();
+    if (!dm || !auth || !auth->signedIn() || auth->isAnonymous())
+        return;
+    if (CheckUsername(dm->firebaseGameData.username) != UsernameCharacterError::Good)
+        forceUsernameChange = true;
+}
+
 void FirebaseManager::ManageLogin() {
     DataManager* dm = DataManager::instance.get();
     if (!dm || dm->localData.userEmail.empty() || (auth && auth->hasStoredSession()))

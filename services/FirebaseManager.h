@@ -211,6 +211,9 @@ public:
     // Routine: deletes the signed-in anonymous account, each step awaited: its documents, its
     // user name, then the account. A failure is shown and the steps after it are not made.
     platform::Routine DeleteAccount();
+    // Sets forceUsernameChange when the signed-in registered account's name breaks the rules
+    // (made before the rules, or on the conversion path, which does not apply them).
+    void CheckForcedUsernameChange();
     // Sign-in by the stored e-mail, else anonymously (no caller in the game).
     void ManageLogin();
     // Developer look-ups: the id of the (last) account whose game record holds test_Username,

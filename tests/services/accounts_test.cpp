@@ -410,6 +410,7 @@ TEST_F(AccountsTest, TheNextStartSignsTheAccountInWithoutAStoredPassword) {
     engine->scenes().createScene("Persistent");
     GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
     fm = GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
+    fm->usernameCharacters = letters();
     dm = GameObject::create("DataManager")->addComponent<DataManager>();
     auto* signIn = GameObject::create("Sign In")->addComponent<AutoSignIn>();
     ASSERT_TRUE(frames([&] { return signIn->done; }, 30));
@@ -417,6 +418,7 @@ TEST_F(AccountsTest, TheNextStartSignsTheAccountInWithoutAStoredPassword) {
     EXPECT_EQ(fm->auth->userId(), uid);
     EXPECT_FALSE(fm->auth->isAnonymous());
     EXPECT_EQ(dm->firebaseGameData.username, "AGAIN1");
+    EXPECT_FALSE(fm->forceUsernameChange);
     EXPECT_EQ(dm->localData.userPassword, "") << "an old stored password is dropped";
     EXPECT_EQ(localFileText().find("good-pass"), std::string::npos);
 }
@@ -432,4 +434,16 @@ TEST_F(AccountsTest, ADeletionThatCannotReachTheServerChangesNothing) {
     EXPECT_TRUE(fm->auth->signedIn());
     EXPECT_EQ(fm->auth->userId(), uid);
     EXPECT_EQ(dm->firebaseGameData.username, "STAYS1") << "the records are kept";
+}
+
+TEST_F(AccountsTest, ARegisteredNameThatBreaksTheRulesMustBeChanged) {
+    guest();
+    ASSERT_EQ(run(fm->CheckAccountAvailability("odd@b.c", "ab", "good-pass")), Step::Done)
+        << "the conversion does not apply the rules";
+    fm->CheckForcedUsernameChange();
+    EXPECT_TRUE(fm->forceUsernameChange);
+    ASSERT_EQ(run(fm->ChangeUsername("proper1")), Step::Done);
+    EXPECT_FALSE(fm->forceUsernameChange);
+    fm->CheckForcedUsernameChange();
+    EXPECT_FALSE(fm->forceUsernameChange);
 }
