@@ -220,6 +220,7 @@ Routine FirebaseManager::SignInUser_Anonymous() {
             signInAbandoned();
         co_return;
     }
+    user.reset();  // a logout leaves the auth client signed out, not this field
     // The account this device remembers (its refresh-token session), else a new guest.
     const bool restoring = auth->hasStoredSession();
     RestPromise<platform::AuthUser> attempt =
