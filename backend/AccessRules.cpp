@@ -17,6 +17,9 @@ const char friendsPending[] = "friendsPending";
 const char friendsAdded[] = "friendsAdded";
 const char serverData[] = "serverData";
 const char emptyEntry[] = "Null";
+// usernames/<NAME> holds the uid of the account that owns the name: made only where absent,
+// removed only by its owner, so two players can never hold one name.
+const char usernames[] = "usernames";
 
 bool isOther(const Caller& caller, const std::string& uid) {
     return uid != caller.uid;
@@ -129,12 +132,27 @@ bool friendChangeAllowed(const std::string& me, const std::string& owner, const 
     return true;
 }
 
+// A user-name reservation: taken only where none is, in the caller's own uid; given back (or
+// written again unchanged) only by its owner.
+bool reservationAllowed(const std::string& me, const json* before, const json& after) {
+    const json mine = me;
+    if (!before || before->is_null())
+        return after == mine || after.is_null();
+    if (*before != mine)
+        return false;
+    return after.is_null() || after == mine;
+}
+
 }  // namespace
 
 bool AccessRules::canRead(const Caller& caller, const Path& path) {
     if (caller.kind == Caller::Kind::Operator)
         return true;
     if (path.size() >= 1 && path[0] == serverData)
+        return true;
+    // One name's owner, for the availability check of a player who has no account yet; the
+    // list of all names stays closed.
+    if (path.size() == 2 && path[0] == usernames)
         return true;
     if (caller.kind != Caller::Kind::Player || path.isRoot() || path[0] != users)
         return false;
@@ -175,6 +193,8 @@ bool AccessRules::mayWriteBelow(const Caller& caller, const Path& path) {
         return false;
     if (path.isRoot())
         return true;
+    if (path[0] == usernames)
+        return path.size() <= 2;
     if (path[0] != users)
         return false;
     if (path.size() < 3 || !isOther(caller, path[1]))
@@ -215,6 +235,11 @@ bool AccessRules::canWrite(const Caller& caller, const Database::View& view,
     std::map<std::string, std::vector<const Database::Change*>> others;
     for (const Database::Change& c : changes) {
         const Path& p = c.path;
+        if (p.size() == 2 && p[0] == usernames) {
+            if (!reservationAllowed(caller.uid, view.find(p), c.value))
+                return false;
+            continue;
+        }
         if (p.size() < 2 || p[0] != users)
             return false;
         if (!isOther(caller, p[1]))

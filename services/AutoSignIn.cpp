@@ -67,7 +67,17 @@ platform::Routine AutoSignIn::SignInAndLoad() {
     }
     signedIn = true;
     const std::string uid = auth.userId();
+    fm->user = auth.user();
     Log::info("User signed in successfully:  (" + uid + ")");
+    // The session is the account's only key on this device: a password stored by an older
+    // version goes, and a guest keeps no e-mail.
+    if (!dm->localData.userPassword.empty() ||
+        (auth.isAnonymous() && !dm->localData.userEmail.empty())) {
+        dm->localData.userPassword.clear();
+        if (auth.isAnonymous())
+            dm->localData.userEmail.clear();
+        dm->Local_Save();
+    }
     // From here the record lives on the backend.
     DataManager::backendKeepsGameRecord = true;
     for (int attempt = 1;; ++attempt) {
@@ -81,6 +91,7 @@ platform::Routine AutoSignIn::SignInAndLoad() {
         until = HttpClient::now() + 1.0;
         co_await platform::wait::until([&until] { return HttpClient::now() >= until; });
     }
+    fm->CheckForcedUsernameChange();
     co_await dm->Call_Firebase_Load_Social();
     co_await dm->Call_Firebase_Load_DailyReward();
     if (newAccount && dm->GameRecordLoaded()) {

@@ -510,6 +510,16 @@ void DataManager::Firebase_Delete() {
         return;
     }
     DeleteID(uid);
+    ResetRecords();
+}
+
+void DataManager::StartNewRecords() {
+    gameLoadedUid_ = signedInId();
+    gameLoadFailed = false;
+    gottenData = true;
+}
+
+void DataManager::ResetRecords() {
     firebaseGameData.Set(defaultData);
     firebaseSocialData = SocialData();
     firebaseDailyRewardData = DailyRewardData();

@@ -109,6 +109,12 @@ public:
     // which nothing may save over the account's until its record is loaded again. Call it while
     // the account is still signed in.
     void ForgetAccount();
+    // The signed-in account is new and its records were made in memory (registration, a new
+    // guest): they may be saved without a load first.
+    void StartNewRecords();
+    // The records go back to the defaults and nothing of the account is sent any more (its
+    // documents are gone). Firebase_Delete ends with it; the awaited deletion calls it itself.
+    void ResetRecords();
     // Deletes the node of account `ID` (not waited for).
     void DeleteID(const std::string& ID);
     // The saves asked for during the frame, last of all after-frame steps: game, daily and

@@ -74,6 +74,7 @@ void FirebaseManager::awake() {
     stateListenerPath = DataManager::GetDevice() == DataManager::Device::Windows
                             ? "serverData/windowsState"
                             : "serverData/androidState";
+    LoadUsernameRules();
     if (offlineMode)
         return;
     http = std::make_unique<platform::HttpClient>();

@@ -14,6 +14,7 @@
 #include "platform/net/AuthClient.h"
 #include "platform/net/DatabaseClient.h"
 #include "platform/net/DatabaseListener.h"
+#include "platform/net/DatabasePath.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RestPromise.h"
 #include "platform/render/Animator.h"
@@ -140,7 +141,113 @@ public:
     // A 32-bit signed decimal number and nothing else (surrounding white space allowed).
     static std::optional<int32_t> ParseInt32(std::string_view text);
 
+    // ---- Accounts and sign-in ----
+    // The result of the user-name rules.
+    enum class UsernameCharacterError : int32_t {
+        Good = 0,
+        TooLong = 1,
+        TooShort = 2,
+        UnavailableChar = 3
+    };
+    static const char* UsernameCharacterErrorName(UsernameCharacterError e);
+    int32_t usernameLetterMax = 20;
+    int32_t usernameLetterMin = 4;
+    // The characters a user name may hold, one per entry, upper case (authored).
+    std::vector<std::string> usernameCharacters;
+    bool signWithEmailError = false;  // the last e-mail sign-in failed
+    // The signed-in registered account must choose a new user name; the next change is free.
+    bool forceUsernameChange = false;
+    // The signed-in account, or none.
+    std::optional<platform::AuthUser> user;
+    // Inputs and output of the developer look-ups.
+    std::string test_Username, test_Email, test_Id;
+
+    // Where the screens above show a translated error line for 3 s: the field it belongs to
+    // ("username", "email", "password" or "" for the form) and the key.
+    using TextErrorDisplay = std::function<void(const std::string& field, const std::string& key)>;
+    static inline TextErrorDisplay textError;
+    // The intro's Call_LoadGameScene(loadData): opens the game once the account is signed in.
+    static inline std::function<void(bool loadData)> loadGameScene;
+    // The intro's sign-in step ended without an account (its versionCheck is cleared).
+    static inline std::function<void()> signInAbandoned;
+    // Reloads the game scene (after a conversion) and returns to the menu scene (after a
+    // deletion); lent by the run manager while it exists.
+    static inline std::function<void()> reloadGameScene;
+    static inline std::function<void()> accountDeleted;
+
+    // How the last account operation ended: the screens and tests wait on it.
+    enum class AccountStep { Idle, Busy, Done, Failed };
+    AccountStep accountStep = AccountStep::Idle;
+    std::string lastErrorKey;  // the last error key shown by an account operation
+
+    UsernameCharacterError CheckUsername(const std::string& username) const;
+    bool CheckUsernameLetters(const std::string& username) const;
+    bool CheckUsernameMaxLength(const std::string& username) const;
+    bool CheckUsernameMinLength(const std::string& username) const;
+    static bool CheckPasswordAvailability(const std::string& password);
+    static std::string Upper(std::string text);
+
+    // Routine: the saved session's account when there is one, else a new anonymous account;
+    // then the intro opens the game.
+    platform::Routine SignInUser_Anonymous();
+    // E-mail sign-in; CheckSignInError follows it. The password is never stored or logged.
+    void SignInUser_Email(const std::string& email, const std::string& password);
+    platform::Routine CheckSignInError(std::string email);
+    // Routines of a new e-mail account from the intro screen.
+    platform::Routine CreateNewAccount(std::string email, std::string username,
+                                       std::string password);
+    platform::Routine RegisterUser_Email(std::string email, std::string password,
+                                         std::string username);
+    // Routine: the first records of a new anonymous account.
+    platform::Routine WaitForUserToCreateUserData();
+    // Routines of the conversion of the signed-in anonymous account (same id, records kept).
+    platform::Routine CheckAccountAvailability(std::string email, std::string username,
+                                               std::string password);
+    platform::Routine ConvertAnonymousToEmail(std::string email, std::string password,
+                                              std::string username);
+    platform::Routine ChangeUsername(std::string username);
+    void SendPasswordResetEmail(const std::string& email);
+    platform::Routine UpdatePassword(std::string password);
+    // Routine: deletes the signed-in anonymous account, each step awaited: its documents, its
+    // user name, then the account. A failure is shown and the steps after it are not made.
+    platform::Routine DeleteAccount();
+    // Sets forceUsernameChange when the signed-in registered account's name breaks the rules
+    // (made before the rules, or on the conversion path, which does not apply them).
+    void CheckForcedUsernameChange();
+    // Sign-in by the stored e-mail, else anonymously (no caller in the game).
+    void ManageLogin();
+    // Developer look-ups: the id of the (last) account whose game record holds test_Username,
+    // or test_Email, into test_Id (empty when none).
+    platform::Routine Call_FindIdByUsermae();
+    platform::Routine Call_FindIdByEmail();
+#ifndef NDEBUG
+    // Development builds only: deletes the node of account test_Id (the server lets a player
+    // delete only his own).
+    void DestroyID();
+#endif
+
+    // Routine: whether `name` (upper case) is free: nobody else holds it, neither by its
+    // reservation nor in a game record. `failed` when the database did not answer.
+    platform::Routine UsernameAvailable(std::string name, bool* available, bool* failed);
+    // Routine: takes "usernames/<name>" for the signed-in account; false when another holds
+    // it or the database refused.
+    platform::Routine ReserveUsername(std::string name, bool* reserved);
+    // Routine: gives the signed-in account's reservation of `name` back (when it holds it).
+    platform::Routine ReleaseUsername(std::string name, bool* released = nullptr);
+    // The reservation's database path; nothing for a name that cannot be a key.
+    static std::optional<platform::DatabasePath> UsernamePath(const std::string& name);
+    static constexpr const char* kUsernamesNode = "usernames";
+    // The authored rules (letters, shortest and longest) from the scene bundle's text
+    // "Usernames", unless the characters were set already. Called at wake.
+    void LoadUsernameRules();
+    static constexpr const char* kUsernameRules = "Usernames";
+    // ---- end of accounts and sign-in ----
+
 private:
+    void showTextError(const std::string& field, const std::string& key);
+    platform::Routine findIdBy(std::string child, std::string value);
+    platform::Routine emailSignInAnswer(platform::RestPromise<platform::AuthUser> attempt,
+                                        std::string email);
     void showError(const std::string& main, const std::string& description, bool internetState,
                    const std::string& version = {}, const std::string& serverVersion = {});
     // Routine: one value at a "serverData" path (its text), or nothing when it cannot be read.

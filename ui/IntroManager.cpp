@@ -97,13 +97,24 @@ void IntroManager::awake() {
         b->onClick([this] { PressToStart(); });
     if (DataManager* dm = DataManager::instance.get())
         dm->gottenData = false;
+    // The account operations open the game and end a failed sign-in through the title.
+    FirebaseManager::loadGameScene = [this](bool loadData) {
+        startRoutine(Call_LoadGameScene(loadData));
+    };
+    FirebaseManager::signInAbandoned = [this] {
+        versionCheck = false;
+        showState("");
+    };
     if (SceneController* sc = SceneController::instance.get())
         sc->LoadSliderState(false);
 }
 
 void IntroManager::onDestroy() {
-    if (instance.get() == this)
-        instance = nullptr;
+    if (instance.get() != this)
+        return;
+    instance = nullptr;
+    FirebaseManager::loadGameScene = nullptr;
+    FirebaseManager::signInAbandoned = nullptr;
 }
 
 void IntroManager::update() {
@@ -154,23 +165,16 @@ Routine IntroManager::startFlow() {
         co_return;
     }
     showState("Loading Data");
-    // The remembered account, else a new guest.
-    platform::AuthClient* auth = backend->auth.get();
-    if (auth && !auth->signedIn()) {
-        RestPromise<AuthUser> restored = auth->restoreSession();
-        co_await wait::until([&restored] { return restored.done(); });
-        if (!restored.succeeded()) {
-            RestPromise<AuthUser> guest = auth->signInAnonymously();
-            co_await wait::until([&guest] { return guest.done(); });
-            if (!guest.succeeded()) {
-                Log::warning("sign-in failed: " + guest.error());
-                versionCheck = false;
-                showState("");
-                if (FirebaseManager::displayError)
-                    FirebaseManager::displayError("login_connection_none_a", "", true, "", "");
-                co_return;
-            }
+    // The remembered account (its session), else a new guest; the game opens from there.
+    if (backend->auth && !backend->auth->signedIn()) {
+        co_await backend->SignInUser_Anonymous();
+        if ((backend = FirebaseManager::instance.get()) == nullptr || !backend->user) {
+            versionCheck = false;
+            showState("");
+            if (FirebaseManager::displayError)
+                FirebaseManager::displayError("login_connection_none_a", "", true, "", "");
         }
+        co_return;
     }
     co_await Call_LoadGameScene(true);
 }
