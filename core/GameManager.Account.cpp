@@ -51,6 +51,8 @@ void GameManager::LogoutAccount(bool hard) {
     // Before the account is forgotten: its unsaved documents are kept for its next sign-in.
     if (dm)
         dm->ForgetAccount();
+    if (backend)
+        backend->user.reset();
     if (backend && backend->auth) {
         if (hard)
             backend->auth->signOut();
