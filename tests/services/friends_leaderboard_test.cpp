@@ -432,6 +432,22 @@ TEST_F(LeaderboardTest, FriendsRankingKeepsListOrderOnTiesWithThePlayerLast) {
     EXPECT_EQ(got, (Ids{idOf(4), fm->auth->userId(), idOf(245), idOf(5)}));
 }
 
+TEST_F(LeaderboardTest, ANewWeekIsNotUndoneByTheNextSaveOfAPlayerWhoStayedSignedIn) {
+    const std::string me = become("me");
+    dm->firebaseGameData.weeklyRunScore = 500;
+    dm->Call_Firebase_Save_Game();
+    saved();
+    command("new-week 77");
+    dm->firebaseGameData.totalCoins += 5;  // the next run's coins
+    dm->Call_Firebase_Save_Game();
+    saved();
+    auto p = fm->data->rest().getJson(
+        platform::DatabasePath().child("users").account(me).childPath("gameData/weeklyRunScore"));
+    ASSERT_TRUE(frames([&] { return p.done(); }));
+    EXPECT_EQ(p.value(), 0);
+    EXPECT_EQ(dm->firebaseGameData.weeklyRunScore, 0);
+}
+
 TEST(LeaderboardScore, ShownAsAWholeNumber) {
     struct Case {
         const char* text;
