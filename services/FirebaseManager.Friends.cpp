@@ -94,6 +94,16 @@ std::vector<std::string> FirebaseManager::FriendIds(const std::vector<std::strin
     return out;
 }
 
+platform::Routine FirebaseManager::ownSocialSaved() {
+    // The friends list reloads the own record: it must not read it before the change landed.
+    const double deadline = platform::HttpClient::now() + socialTimeoutSeconds;
+    co_await platform::wait::until([&deadline] {
+        DataManager* dm = DataManager::instance.get();
+        return !dm || !dm->Unsaved(DataManager::Document::Social) ||
+               platform::HttpClient::now() > deadline;
+    });
+}
+
 std::string FirebaseManager::myId() const {
     if (offlineMode || !auth || !data || !auth->signedIn())
         return {};
@@ -252,6 +262,7 @@ platform::Routine FirebaseManager::UnFriend(std::string other) {
     lastFriendResult = ok ? FriendResult::Done : FriendResult::Failed;
     if (socialButtonState)
         socialButtonState(false, false);
+    co_await ownSocialSaved();
     if (friendsChanged)
         friendsChanged();
 }
@@ -280,6 +291,7 @@ platform::Routine FirebaseManager::AcceptFriend(std::string other) {
     own.friendsAdded = added;
     dm->Call_Firebase_Save_Social();
     lastFriendResult = FriendResult::Done;
+    co_await ownSocialSaved();
     if (friendsChanged)
         friendsChanged();
 }

@@ -216,6 +216,8 @@ private:
     platform::Routine loadGlobalPage(Leaderboard leaderboard, int32_t extensions);
     platform::Routine loadFriendsRanking();
     std::string myId() const;
+    // Routine: until the own social record's pending save has landed (or the wait ran out).
+    platform::Routine ownSocialSaved();
     // ---- end of friends and leaderboards ----
     void showError(const std::string& main, const std::string& description, bool internetState,
                    const std::string& version = {}, const std::string& serverVersion = {});

@@ -212,6 +212,10 @@ void HUD_Manager::awake() {
         HUD_Manager* h = instance.get();
         return h ? h->currentViewingProfile : std::string();
     };
+    FirebaseManager::friendsChanged = [] {
+        if (HUD_Manager* h = instance.get())
+            h->Call_FriendUpdate();
+    };
     FirebaseManager::leaderboardRowsCleared = [] {
         if (HUD_Manager* h = instance.get())
             h->leaderboardRows.clear();
@@ -230,6 +234,7 @@ void HUD_Manager::onDestroy() {
         DailyRewardManager::playEffect = nullptr;
         FirebaseManager::viewingProfile = nullptr;
         FirebaseManager::leaderboardRowsCleared = nullptr;
+        FirebaseManager::friendsChanged = nullptr;
     }
 }
 

@@ -162,7 +162,7 @@ public:
     // A duration as the timers show it: "00 : 59", "01 : 02 : 05", "11 : 06 : 40".
     static std::string ConvertToTime(double totalTime);
 
-    // ---- Leaderboard menu ----
+    // ---- Leaderboard and friends menus ----
     using Leaderboard = FirebaseManager::Leaderboard;
     Leaderboard currentLeaderboard = Leaderboard::Normal_Global;
     bool canLoad = false;              // the list was scrolled up: pulling past the end loads
@@ -206,7 +206,29 @@ public:
     platform::Routine LeaderboardToTop();
     // A score text as a whole number: the part before a decimal comma, rounded down.
     static std::string WholeScore(const std::string& text);
-    // ---- end of leaderboard menu ----
+
+    // Friends menu: a row per pending request, then per friend, filled from each player's game
+    // record; the list shows once every row's record has arrived (or failed, leaving it blank).
+    struct FriendRow {
+        std::string id;
+        bool isFriend = false;  // false: a request waiting for accept or deny
+        std::string panel;      // leaderboardPlayerLight / leaderboardPlayerDark, alternating
+        std::string avatarBundle, avatar;
+        std::string username;
+        std::string score;  // four digits
+        bool ready = false;
+    };
+    std::vector<FriendRow> friendRows;
+    bool friendsScrollShown = false;
+    bool friendsLoadingShown = false;
+    bool friendsAnonymousShown = false;  // the message for anonymous accounts
+    bool friendsSearchShown = false;
+    platform::Routine LoadFriendsList();
+    void ClearFriendList() { friendRows.clear(); }
+    // After a friendship changed: the list again (the main menu's friends warning later).
+    void Call_FriendUpdate() { startRoutine(FriendUpdate()); }
+    platform::Routine FriendUpdate();
+    // ---- end of leaderboard and friends menus ----
 
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();

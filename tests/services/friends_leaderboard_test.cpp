@@ -60,7 +60,7 @@ protected:
             std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
             (folder / "server").string(),
             {},
-            0,
+            10,  // a cheap password hash: the tests' e-mail accounts need no strength
             true};
         ASSERT_TRUE(server.start(o));
         FirebaseManager::settings().backendUrl = server.url();
@@ -144,6 +144,10 @@ protected:
 
 TEST_F(FriendsTest, RequestAcceptAndUnfriendAcrossTwoDevices) {
     const std::string bob = become("bob");
+    dm->firebaseGameData.username = "BOB";
+    dm->firebaseGameData.totalDistance = 321.7f;
+    dm->Call_Firebase_Save_Game();
+    saved();
     const std::string ann = become("ann");
     run(fm->AddFriend(bob));
     EXPECT_EQ(fm->lastFriendResult, FirebaseManager::FriendResult::Done);
@@ -162,10 +166,27 @@ TEST_F(FriendsTest, RequestAcceptAndUnfriendAcrossTwoDevices) {
     EXPECT_EQ(list(bob, "friendsPending"), Ids{});
 
     become("ann");
+    // The friends menu of an e-mail account lists the friend from his record.
+    auto linked = fm->auth->linkWithEmail("ann@example.com", "secret1");
+    ASSERT_TRUE(frames([&] { return linked.done(); }));
+    ASSERT_TRUE(linked.succeeded()) << linked.error();
+    auto* hud = GameObject::create("HUD")->addComponent<HUD_Manager>();
+    auto listed = hud->startRoutine(hud->LoadFriendsList());
+    ASSERT_TRUE(frames([&] { return !listed.running(); }));
+    ASSERT_EQ(hud->friendRows.size(), 1u);
+    EXPECT_EQ(hud->friendRows[0].id, bob);
+    EXPECT_TRUE(hud->friendRows[0].isFriend);
+    EXPECT_EQ(hud->friendRows[0].username, "BOB");
+    EXPECT_EQ(hud->friendRows[0].score, "0321");
+    EXPECT_TRUE(hud->friendRows[0].ready);
+    EXPECT_TRUE(hud->friendsScrollShown);
+    EXPECT_FALSE(hud->friendsAnonymousShown);
     run(fm->UnFriend(bob));
     saved();
     EXPECT_EQ(list(ann, "friendsAdded"), Ids{});
     EXPECT_EQ(list(bob, "friendsAdded"), Ids{});
+    ASSERT_TRUE(frames([&] { return hud->friendRows.empty() && hud->friendsScrollShown; }))
+        << "the list is loaded again after the change";
 }
 
 TEST_F(FriendsTest, ARevokedAndADeniedRequestLeaveNoTrace) {
