@@ -1,4 +1,5 @@
 // The leaderboard menu's filling: what each row shows, built from the backend manager's rows.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -110,8 +111,8 @@ void HUD_Manager::UpdateLeaderboardMenu(bool top) {
             row.trophy = "Trophy " + row.rank;
         leaderboardRows.insert(leaderboardRows.begin(), std::move(row));
     }
-    // The container also holds the marker.
-    leaderboardIndexValue = 1.0f / static_cast<float>(n + 1);
+    // The marker travels inside the lowest row; with no rows it is the container's one child.
+    leaderboardIndexValue = 1.0f / static_cast<float>(std::max<size_t>(n, 1));
     leaderboardLoadingShown = false;
     morePlayersShown = FirebaseManager::IsGlobal(currentLeaderboard);
     if (top)
