@@ -116,6 +116,12 @@ bool friendChangeAllowed(const std::string& me, const std::string& owner, const 
     if (!onlyMe(minus(pendingAfter, pendingBefore), me) ||
         !onlyMe(minus(pendingBefore, pendingAfter), me))
         return false;
+    if (pendingAfter.count(me) > pendingBefore.count(me)) {
+        // A verified account takes requests only from verified accounts.
+        auto verified = entries(view.find(Path({serverData, "vip"})));
+        if (verified.count(owner) && !verified.count(me))
+            return false;
+    }
     auto addedBefore = entries(member(before, friendsAdded));
     auto addedAfter = entries(member(after, friendsAdded));
     auto addedNow = minus(addedAfter, addedBefore);

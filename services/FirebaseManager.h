@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
@@ -19,6 +20,7 @@
 #include "platform/net/RestPromise.h"
 #include "platform/render/Animator.h"
 #include "services/DataManager.h"
+#include "services/RegisteredUser.h"
 
 namespace tobrin {
 
@@ -135,6 +137,70 @@ public:
     // Clears the connection notice's "Conection" (a retry control; nothing calls it yet).
     void CallRetry();
 
+    // ---- Friends and leaderboards ----
+    // The leaderboards the menu asks for (the menu manager names them HUD_Manager::Leaderboard).
+    enum class Leaderboard : int32_t {
+        Normal_Global = 0,
+        Normal_Friends = 1,
+        Weekly_Global = 2,
+        Weekly_Friends = 3
+    };
+    static bool IsGlobal(Leaderboard l) {
+        return l == Leaderboard::Normal_Global || l == Leaderboard::Weekly_Global;
+    }
+    // The highest score a global leaderboard lists; a first page ends there.
+    static constexpr double kTopScore = 100000;
+    std::vector<RegisteredUser> allRegisteredUsers;  // ascending score order (lowest first)
+    int32_t leaderboardExtensions = 20;              // rows per global page (authored)
+    double lowestScore = 0;                          // the next global page ends here
+    std::string lowestId;                            // the row that holds lowestScore
+    bool usersLoaded = false;
+    bool loadingUsers = false;
+    bool loadingLeaderboard = false;
+    bool gemsLeaderboard = false;  // rank by gems instead of the distance scores (authored)
+    platform::Color vipColor{1, 0.84f, 0.2f, 1}, vipColorShadow{0.45f, 0.3f, 0, 1};
+    platform::Color normalColor{1, 1, 1, 1}, normalColorShadow{0, 0, 0, 1};
+    // How long a leaderboard or friend request may take before it counts as failed.
+    double socialTimeoutSeconds = 15;
+    // Conditional writes of another player's social record tried at most this often.
+    static constexpr int kFriendWriteAttempts = 6;
+
+    // Routine: one global page below lowestScore, or the whole friends ranking.
+    platform::Routine LoadLeaderboardUsers(Leaderboard leaderboard, int32_t extensions);
+    void SetLowestScore(double score, std::string id);
+    // Empties allRegisteredUsers; the menu's rows go through leaderboardRowsCleared.
+    void ClearLeaderboard();
+    static inline std::function<void()> leaderboardRowsCleared;
+    // The score field a global leaderboard ranks by ("totalDistance", "weeklyRunScore",
+    // "totalGems").
+    std::string ScoreField(Leaderboard leaderboard) const;
+
+    // Friendship changes with the player whose profile is on screen (viewingProfile), or with
+    // `other`. Each write of the other's social record is conditional on the tag it was read
+    // with and is read again and retried when someone wrote in between.
+    enum class FriendResult { None, Done, Refused, Failed };
+    FriendResult lastFriendResult = FriendResult::None;
+    platform::Routine AddFriend();
+    platform::Routine AddFriend(std::string other);
+    platform::Routine Revoke();
+    platform::Routine Revoke(std::string other);
+    platform::Routine UnFriend();
+    platform::Routine UnFriend(std::string other);
+    // A request in the own pending list: accepted (both records) or denied (the own record).
+    platform::Routine AcceptFriend(std::string other);
+    platform::Routine DenyFriend(std::string other);
+    // What the layers above lend: the profile on screen, the profile's friend buttons, and
+    // what runs after a friendship ended or began (the friends warning, the friends list).
+    static inline std::function<std::string()> viewingProfile;
+    static inline std::function<void(bool friendState, bool pendingState)> socialButtonState;
+    static inline std::function<void()> friendsChanged;
+    // The ids of a stored friends list that are account ids; "Null" and empty entries are
+    // skipped, anything else that is not an account id is skipped and logged.
+    static std::vector<std::string> FriendIds(const std::vector<std::string>& list);
+    // A stored list (a JSON array or an integer-keyed object) as texts.
+    static std::vector<std::string> ListTexts(const platform::RestJson& list);
+    // ---- end of friends and leaderboards ----
+
     // Between the two version texts in the version check's log line.
     static constexpr const char* kVersionSeparator = "   ---///----///---   ";
 
@@ -248,6 +314,18 @@ private:
     platform::Routine findIdBy(std::string child, std::string value);
     platform::Routine emailSignInAnswer(platform::RestPromise<platform::AuthUser> attempt,
                                         std::string email);
+    // ---- Friends and leaderboards ----
+    friend struct FirebaseManagerFriendsPeer;  // tests that write in between a read and a write
+    // Reads `other`'s social record with its tag, applies `change` (false: nothing to write)
+    // and writes it back only over that tag, reading again after each conflict.
+    platform::Routine changeOtherSocial(std::string other,
+                                        std::function<bool(platform::RestJson&)> change, bool* ok);
+    platform::Routine loadGlobalPage(Leaderboard leaderboard, int32_t extensions);
+    platform::Routine loadFriendsRanking();
+    std::string myId() const;
+    // Routine: until the own social record's pending save has landed (or the wait ran out).
+    platform::Routine ownSocialSaved();
+    // ---- end of friends and leaderboards ----
     void showError(const std::string& main, const std::string& description, bool internetState,
                    const std::string& version = {}, const std::string& serverVersion = {});
     // Routine: one value at a "serverData" path (its text), or nothing when it cannot be read.

@@ -207,6 +207,19 @@ void HUD_Manager::awake() {
         if (HUD_Manager* h = instance.get())
             h->DailyRewardState(open);
     };
+    // The backend manager's friend operations act on the profile on screen.
+    FirebaseManager::viewingProfile = [] {
+        HUD_Manager* h = instance.get();
+        return h ? h->currentViewingProfile : std::string();
+    };
+    FirebaseManager::friendsChanged = [] {
+        if (HUD_Manager* h = instance.get())
+            h->Call_FriendUpdate();
+    };
+    FirebaseManager::leaderboardRowsCleared = [] {
+        if (HUD_Manager* h = instance.get())
+            h->leaderboardRows.clear();
+    };
     DailyRewardManager::playEffect = [](GameObject* effect) {
         for (HudBurst* b : effect->getComponents<HudBurst>())
             b->play();
@@ -219,6 +232,9 @@ void HUD_Manager::onDestroy() {
         StoreManager::menuState = nullptr;
         DailyRewardManager::menuState = nullptr;
         DailyRewardManager::playEffect = nullptr;
+        FirebaseManager::viewingProfile = nullptr;
+        FirebaseManager::leaderboardRowsCleared = nullptr;
+        FirebaseManager::friendsChanged = nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "services/FirebaseManager.h"
 
 namespace tobrin {
 
@@ -160,6 +161,74 @@ public:
     bool dailyRewardState = false;
     // A duration as the timers show it: "00 : 59", "01 : 02 : 05", "11 : 06 : 40".
     static std::string ConvertToTime(double totalTime);
+
+    // ---- Leaderboard and friends menus ----
+    using Leaderboard = FirebaseManager::Leaderboard;
+    Leaderboard currentLeaderboard = Leaderboard::Normal_Global;
+    bool canLoad = false;              // the list was scrolled up: pulling past the end loads
+    float leaderboardIndexValue = 1;   // the scroll bar's share of one row
+    float leaderboardScrollValue = 1;  // the scroll bar (1 the top, 0 the bottom)
+    // Row background pictures (authored).
+    std::string leaderboardPlayerLight = "Leaderboard Light";
+    std::string leaderboardPlayerDark = "Leaderboard Dark";
+    std::string leaderboardPlayerLightYou = "Leaderboard Light You";
+    std::string leaderboardPlayerDarkYou = "Leaderboard Dark You";
+    std::string currentViewingProfile;  // the user id of the profile on screen
+    // One row of the leaderboard menu as it is shown.
+    struct LeaderboardRow {
+        std::string id;
+        std::string username;  // as shown ("*" + the anonymous text + "*" for no name)
+        bool vip = false;      // also the verified badge
+        platform::Color usernameColor, usernameShadowColor;
+        std::string avatarBundle, avatar;  // the picture and its bundle
+        std::string panel;                 // the background picture
+        std::string score;                 // a whole number
+        std::string rank;
+        std::string trophy;  // "Trophy 1" ... "Trophy 3" of "menu", empty: none
+        bool you = false;
+    };
+    std::vector<LeaderboardRow> leaderboardRows;  // top row first
+    bool morePlayersShown = false;                // the marker under the lowest row
+    bool leaderboardLoadingShown = false;
+    bool leaderboardContainerInteractable = true;
+    float leaderboardContainerAlpha = 1;
+    // The menu's leaderboard buttons: interactable, by leaderboard.
+    std::map<Leaderboard, bool> leaderboardButtons;
+
+    // Remembers the leaderboard (a reset starts again from the top) and loads it.
+    void CallGetLeaderboard(bool reset, Leaderboard leaderboard);
+    platform::Routine LoadLeaderboard(bool reset, Leaderboard leaderboard);
+    // Rebuilds the rows from the backend manager's loaded rows.
+    void UpdateLeaderboardMenu(bool top);
+    void UpdateLeaderboardButtons();
+    // Once per frame while the menu is open: pulling past the bottom loads the next page.
+    void LeaderboardControl();
+    platform::Routine LeaderboardToTop();
+    // A score text as a whole number: the part before a decimal comma, rounded down.
+    static std::string WholeScore(const std::string& text);
+
+    // Friends menu: a row per pending request, then per friend, filled from each player's game
+    // record; the list shows once every row's record has arrived (or failed, leaving it blank).
+    struct FriendRow {
+        std::string id;
+        bool isFriend = false;  // false: a request waiting for accept or deny
+        std::string panel;      // leaderboardPlayerLight / leaderboardPlayerDark, alternating
+        std::string avatarBundle, avatar;
+        std::string username;
+        std::string score;  // four digits
+        bool ready = false;
+    };
+    std::vector<FriendRow> friendRows;
+    bool friendsScrollShown = false;
+    bool friendsLoadingShown = false;
+    bool friendsAnonymousShown = false;  // the message for anonymous accounts
+    bool friendsSearchShown = false;
+    platform::Routine LoadFriendsList();
+    void ClearFriendList() { friendRows.clear(); }
+    // After a friendship changed: the list again (the main menu's friends warning later).
+    void Call_FriendUpdate() { startRoutine(FriendUpdate()); }
+    platform::Routine FriendUpdate();
+    // ---- end of leaderboard and friends menus ----
 
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();
