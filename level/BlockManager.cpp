@@ -58,14 +58,14 @@ Bundle* loadedBundle(const std::string& bundle) {
     return abm ? abm->GetBundle(BundleStore::lower(bundle)) : nullptr;
 }
 
-// Parses a block template into data of its own (the bundle keeps no asset of it) and puts it
-// in its cache slot, when there is one.
+// A block template's parsed data (the bundle keeps no asset of it) put in its cache slot, when
+// there is one. The data is the one parse the bundle file's contents share, never copied: a copy
+// of a big block cost a frame a few hundred microseconds.
 std::shared_ptr<const nlohmann::json> keepTemplate(const Bundle& bundle, const std::string& name,
                                                    std::shared_ptr<const nlohmann::json>* slot) {
-    std::unique_ptr<TemplateAsset> asset = bundle.loadUnkept<TemplateAsset>(name);
-    if (!asset)
+    std::shared_ptr<const nlohmann::json> kept = bundle.templateData(name);
+    if (!kept)
         return nullptr;
-    auto kept = std::make_shared<const nlohmann::json>(std::move(asset->data));
     if (slot)
         *slot = kept;
     return kept;
@@ -443,14 +443,30 @@ bool BlockManager::BuildAhead() {
 bool BlockManager::StepAhead() {
     if (ahead_.broken)
         return false;
+    auto make = [this](const nlohmann::json& data, GameObject* parent) {
+        return ahead_.compiled
+                   ? Templates::instantiateNode(*ahead_.compiled, data, parent, ahead_.name)
+                   : Templates::instantiateNode(data, parent, ahead_.name);
+    };
     if (!ahead_.root) {
+        if (!ahead_.fromAsset && !ahead_.compiled) {
+            // The whole template's nodes read once, then every build of it makes its objects
+            // from what was read.
+            std::shared_ptr<const CompiledTemplate>& compiled = compiledBlocks_[ahead_.data.get()];
+            const bool fresh = !compiled;
+            if (fresh)
+                compiled = Templates::compile(ahead_.data);
+            ahead_.compiled = compiled;
+            if (fresh && compiled)
+                return true;
+        }
         if (!aheadHolder_) {
             // Inactive, so nothing built under it wakes, runs or collides before it is placed.
             aheadHolder_ = GameObject::create("$BlocksAhead", gameObject());
             aheadHolder_->setActive(false);
         }
         ahead_.name = ahead_.data->value("name", std::string("Object"));
-        ahead_.root = Templates::instantiateNode(*ahead_.data, aheadHolder_.get(), ahead_.name);
+        ahead_.root = make(*ahead_.data, aheadHolder_.get());
         ahead_.pending.clear();
         if (!ahead_.root) {
             ahead_.broken = true;
@@ -473,7 +489,7 @@ bool BlockManager::StepAhead() {
         if (!parent || !node->contains("children") || !(*node)["children"].is_array())
             continue;
         for (const nlohmann::json& child : (*node)["children"]) {
-            GameObject* g = Templates::instantiateNode(child, parent, ahead_.name);
+            GameObject* g = make(child, parent);
             ++made;
             if (!g) {
                 // A template that does not build whole is not built ahead: the placement

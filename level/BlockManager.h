@@ -154,6 +154,8 @@ private:
         // Built from a bundle's own asset (the transition) rather than from data of its own.
         platform::Ref<platform::TemplateAsset> asset;
         bool fromAsset = false;
+        // The numbered block's prepared form (read once per template, in a frame of its own).
+        std::shared_ptr<const platform::CompiledTemplate> compiled;
     };
     void NotePatterns(platform::GameObject* object);
     bool LoadOnePattern();  // true when it parsed one
@@ -174,6 +176,9 @@ private:
     platform::GameObject* TakeAhead(const nlohmann::json& block, platform::Vec3 position);
     Ahead ahead_;
     platform::Ref<platform::GameObject> aheadHolder_;
+    // Prepared block templates by their data (each keeps its data, so no address is reused).
+    std::map<const nlohmann::json*, std::shared_ptr<const platform::CompiledTemplate>>
+        compiledBlocks_;
 };
 
 }  // namespace tobrin

@@ -60,14 +60,17 @@ bool BlockPrebuilt::StartNext(GameObject* owner) {
             holder_ = GameObject::create("$BlockPrebuilt", owner);
             holder_->setActive(false);
         }
-        const nlohmann::json& data = asset->data;
-        GameObject* root = Templates::instantiateNode(data, holder_.get(),
-                                                      data.value("name", std::string("Object")));
+        std::shared_ptr<const CompiledTemplate> compiled = Templates::compiled(asset);
+        const nlohmann::json& data = compiled ? Templates::dataOf(*compiled) : asset->data;
+        const std::string rootName = data.value("name", std::string("Object"));
+        GameObject* root =
+            compiled ? Templates::instantiateNode(*compiled, data, holder_.get(), rootName)
+                     : Templates::instantiateNode(data, holder_.get(), rootName);
         if (!root) {
             wanted_[name] = 0;  // a template that does not build is left to the spawn
             continue;
         }
-        building_ = {name, asset, root, {}};
+        building_ = {name, asset, root, {}, std::move(compiled)};
         building_.pending.emplace_back(&data, root);
         building = true;
         return true;
@@ -96,7 +99,10 @@ bool BlockPrebuilt::Step(GameObject* owner, int objects) {
             if (!parent || !node->contains("children") || !(*node)["children"].is_array())
                 continue;
             for (const nlohmann::json& child : (*node)["children"]) {
-                GameObject* g = Templates::instantiateNode(child, parent, building_.name);
+                GameObject* g = building_.compiled
+                                    ? Templates::instantiateNode(*building_.compiled, child, parent,
+                                                                 building_.name)
+                                    : Templates::instantiateNode(child, parent, building_.name);
                 ++made;
                 if (!g) {
                     GameObject::destroy(building_.root.get());

@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,8 @@ private:
         platform::Ref<platform::TemplateAsset> asset;
         platform::Ref<platform::GameObject> root;
         std::deque<std::pair<const nlohmann::json*, platform::Ref<platform::GameObject>>> pending;
+        // The asset's prepared form: its nodes are read once, not at every copy.
+        std::shared_ptr<const platform::CompiledTemplate> compiled;
     };
     bool StartNext(platform::GameObject* owner);
 

@@ -1,6 +1,7 @@
 #include "platform/core/Template.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -23,14 +24,21 @@ std::map<std::string, Registered>& factories() {
 // The line for a key a component's reader left alone. Only components that read through
 // `Fields` are judged: a reader of its own does not say what it read.
 std::vector<std::string> unreadLines(const std::string& templateName, const std::string& type,
-                                     const FieldsRecord& record) {
+                                     const std::vector<std::string>& keys) {
     std::vector<std::string> lines;
-    if (!record.used())
-        return lines;
-    for (const std::string& key : record.unread())
+    for (const std::string& key : keys)
         lines.push_back("template " + templateName + ": " + type + " does not read \"" + key +
                         "\"");
     return lines;
+}
+
+std::vector<std::string> unreadKeys(const FieldsRecord& record) {
+    return record.used() ? record.unread() : std::vector<std::string>();
+}
+
+std::vector<std::string> unreadLines(const std::string& templateName, const std::string& type,
+                                     const FieldsRecord& record) {
+    return unreadLines(templateName, type, unreadKeys(record));
 }
 
 void reportUnread(const std::string& templateName, const std::string& type,
@@ -123,7 +131,7 @@ public:
         std::string type;
         const Registered* registered = nullptr;  // looked up again when unknown at compile time
         const nlohmann::json* data = nullptr;
-        // The warnings for keys its component did not read, found at its first build.
+        // The keys its component did not read, found at its first build.
         mutable std::optional<std::vector<std::string>> unread;
     };
     struct Node {
@@ -139,6 +147,8 @@ public:
     std::shared_ptr<const nlohmann::json> data;
     std::optional<Node> root;  // empty: build from `data`
     std::string templateName;
+    // Each JSON node's prepared node, for building a node at a time.
+    std::unordered_map<const nlohmann::json*, const Node*> nodes;
 };
 
 namespace {
@@ -177,7 +187,7 @@ CompiledTemplate::Node compileNode(const nlohmann::json& t) {
 }
 
 GameObject* buildCompiled(const CompiledTemplate::Node& n, GameObject* parent,
-                          const std::string& templateName) {
+                          const std::string& templateName, bool withChildren = true) {
     GameObject* go = GameObject::create(n.name, parent);
     if (n.tag)
         go->setTag(*n.tag);
@@ -201,22 +211,34 @@ GameObject* buildCompiled(const CompiledTemplate::Node& n, GameObject* parent,
         if (!part.unread) {
             FieldsRecord record(*part.data);
             c->load(*part.data);
-            part.unread = unreadLines(templateName, part.type, record);
+            part.unread = unreadKeys(record);
         } else {
             // The keys a component reads follow from its data: they were found at the first
             // build, and recording them again would cost each build more than the rest of
             // the component's loading.
             c->load(*part.data);
         }
-        for (const std::string& line : *part.unread)
+        for (const std::string& line : unreadLines(templateName, part.type, *part.unread))
             Log::warning(line);
         go->addComponent(std::move(c));
     }
+    if (!withChildren)
+        return go;
     for (const CompiledTemplate::Node& child : n.children)
         buildCompiled(child, go, templateName);
     if (n.deactivate)
         go->setActive(false);
     return go;
+}
+
+void indexNodes(const CompiledTemplate::Node& n, const nlohmann::json& t,
+                std::unordered_map<const nlohmann::json*, const CompiledTemplate::Node*>& out) {
+    out[&t] = &n;
+    if (!t.contains("children"))
+        return;
+    size_t i = 0;
+    for (const auto& child : t["children"])
+        indexNodes(n.children[i++], child, out);
 }
 
 }  // namespace
@@ -291,6 +313,40 @@ GameObject* Templates::instantiateNode(const nlohmann::json& data, GameObject* p
     }
 }
 
+GameObject* Templates::instantiateNode(const CompiledTemplate& compiled, const nlohmann::json& data,
+                                       GameObject* parent, const std::string& templateName) {
+    const auto it = compiled.root ? compiled.nodes.find(&data) : compiled.nodes.end();
+    if (it == compiled.nodes.end())
+        return instantiateNode(data, parent, templateName);
+    try {
+        Engine::CreationBatch batch(*Engine::current());
+        GameObject* go = buildCompiled(*it->second, parent, templateName, false);
+        if (it->second->deactivate)
+            go->setActive(false);
+        return go;
+    } catch (const nlohmann::json::exception& e) {
+        Log::error(std::string("instantiate: malformed template: ") + e.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const CompiledTemplate> Templates::compiled(const TemplateAsset* asset) {
+    if (!asset || !asset->data.is_object())
+        return nullptr;
+    std::shared_ptr<TemplateShare>& share = asset->share;
+    if (!share) {
+        share = std::make_shared<TemplateShare>();
+        share->data = std::make_shared<const nlohmann::json>(asset->data);
+    }
+    if (!share->compiled)
+        share->compiled = compile(share->data);
+    return share->compiled;
+}
+
+const nlohmann::json& Templates::dataOf(const CompiledTemplate& compiled) {
+    return *compiled.data;
+}
+
 GameObject* Templates::instantiate(const TemplateAsset* asset, Vec3 position, Vec3 rotation,
                                    GameObject* parent) {
     if (!asset) {
@@ -318,6 +374,7 @@ std::shared_ptr<const CompiledTemplate> Templates::compile(
     try {
         compiled->templateName = compiled->data->value("name", std::string("Object"));
         compiled->root = compileNode(*compiled->data);
+        indexNodes(*compiled->root, *compiled->data, compiled->nodes);
     } catch (const nlohmann::json::exception&) {
         compiled->root.reset();
     }

@@ -73,6 +73,16 @@ public:
     // that nothing wakes before the whole exists). `templateName` names it in warnings.
     static GameObject* instantiateNode(const nlohmann::json& data, GameObject* parent,
                                        const std::string& templateName);
+    // The same from a prepared template: `data` is a node of `compiled`'s own data (its
+    // root or a child, however deep), built from what was read of it then. A node it does
+    // not know is built from its JSON.
+    static GameObject* instantiateNode(const CompiledTemplate& compiled, const nlohmann::json& data,
+                                       GameObject* parent, const std::string& templateName);
+    // The asset's prepared form (made on its first use, shared as instantiate shares it), or
+    // null when its data is not an object.
+    static std::shared_ptr<const CompiledTemplate> compiled(const TemplateAsset* asset);
+    // The data a prepared template was made from: the nodes instantiateNode knows are its own.
+    static const nlohmann::json& dataOf(const CompiledTemplate& compiled);
 
     // The object a component's template names under `key`: a path below `near` first, then
     // from a scene root. Logs a warning naming `owner` when the name finds nothing.

@@ -340,6 +340,89 @@ TEST_F(EngineTest, AnAssetBuildsWhatItsJsonBuilds) {
     Order::woke = nullptr;
 }
 
+// Made node by node from a prepared template, a tree is the one its JSON makes node by node:
+// the same objects, waking order and warnings (under the name the builder gives), every time,
+// and a node that does not build fails where it did.
+TEST_F(EngineTest, NodeByNodeFromAPreparedTemplateMakesWhatItsJsonMakes) {
+    ShapeRenderer::registerType();
+    ComponentRegistry::add<Order>("Order");
+    const char* cases[] = {
+        R"({"name": "Root", "tag": "Zombie", "layer": 3, "components": [{"type": "Order"},
+              {"type": "ShapeRenderer", "color": "#ffffff", "bogus": 1}, {"type": "NoSuch"}],
+            "children": [
+              {"name": "A", "position": [1, 2], "components": [{"type": "Order"}],
+               "children": [{"name": "A1", "components": [{"type": "Order"},
+                 {"type": "ShapeRenderer", "extra": true}]}]},
+              {"name": "B", "active": false, "components": [{"type": "Order"}],
+               "children": [{"name": "B1", "components": [{"type": "Order"}]}]},
+              {"components": [{"type": "Order"}], "scale": [2, 2, 1]}]})",
+        R"({"name": "BadTag", "children": [{"name": "C", "components": [{"type": "Order"}]},
+              {"name": "D", "tag": 5}]})",
+        R"({"name": "NotAnObject", "children": [{"name": "C"}, 3]})",
+    };
+    std::function<std::string(GameObject*)> shape = [&](GameObject* g) {
+        std::string out = g->name() + "/" + g->tag() + "/" + std::to_string(g->layer()) +
+                          (g->activeSelf() ? "+" : "-") +
+                          std::to_string(g->transform().position().x) + "," +
+                          std::to_string(g->transform().lossyScale().x) + "," +
+                          std::to_string(g->components().size()) + "(";
+        for (size_t i = 0; i < g->childCount(); ++i)
+            out += shape(g->child(i)) + " ";
+        return out + ")";
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const auto data = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
+        const auto compiled = Templates::compile(data);
+        ASSERT_TRUE(compiled);
+        ASSERT_EQ(&Templates::dataOf(*compiled), data.get());
+        std::vector<std::string> woke[3];
+        std::string lines[3], built[3];
+        for (int i = 0; i < 3; ++i) {
+            auto make = [&](const nlohmann::json& node, GameObject* parent) {
+                return i == 0 ? Templates::instantiateNode(node, parent, "Given")
+                              : Templates::instantiateNode(*compiled, node, parent, "Given");
+            };
+            Order::woke = &woke[i];
+            Log::clearCaptured();
+            Log::setCapture(true);
+            GameObject* holder = GameObject::create("Holder");
+            holder->setActive(false);
+            GameObject* root = make(*data, holder);
+            std::deque<std::pair<const nlohmann::json*, GameObject*>> todo{{data.get(), root}};
+            bool failed = !root;
+            while (!todo.empty() && !failed) {
+                auto [node, object] = todo.front();
+                todo.pop_front();
+                if (node->contains("children"))
+                    for (const auto& child : (*node)["children"]) {
+                        GameObject* g = make(child, object);
+                        if (!g) {
+                            failed = true;
+                            break;
+                        }
+                        todo.emplace_back(&child, g);
+                    }
+            }
+            if (root && !failed) {
+                GameObject* parent = GameObject::create("Parent");
+                Engine::CreationBatch batch(*engine);
+                root->setParent(parent, false);
+            }
+            Log::setCapture(false);
+            lines[i] = Log::captured();
+            built[i] = shape(root && !failed ? root : holder) + (failed ? " failed" : "");
+        }
+        Log::clearCaptured();
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(built[i], built[0]);
+            EXPECT_EQ(woke[i], woke[0]);
+            EXPECT_EQ(lines[i], lines[0]);
+        }
+    }
+    Order::woke = nullptr;
+}
+
 TEST_F(EngineTest, TemplateComponentsWakeOnlyOnceTheWholeTreeExists) {
     struct Probe : Component {
         PLATFORM_COMPONENT(Probe, Component)
