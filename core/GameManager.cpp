@@ -159,6 +159,9 @@ Routine GameManager::StartScene() {
     if (Light* s = sun.get())
         defaultSunValue = s->intensity;
     SubscribeServerExits();
+    // A registered player whose name breaks today's rules must choose another.
+    if (FirebaseManager* backend = FirebaseManager::instance.get())
+        backend->CheckForcedUsernameChange();
     // No play before the connection, the server switch and the version have been checked.
     co_await wait::until([] {
         FirebaseManager* backend = FirebaseManager::instance.get();
