@@ -189,9 +189,12 @@ void GameManager::update() {
     else if (currentComplexSpawnTimer != 0)
         currentComplexSpawnTimer = 0;
     if (zombieLoopUpdate) {
-        const std::vector<Zombie*> zombies = Zombie::inScene();  // an update may kill one
-        for (Zombie* zombie : zombies)
+        // A copy: an update may kill one. Its storage is kept from frame to frame.
+        if (Engine* engine = Engine::current())
+            engine->all(zombieScratch_);
+        for (Zombie* zombie : zombieScratch_)
             zombie->Zombie_Update();
+        zombieScratch_.clear();
     }
 }
 

@@ -23,6 +23,7 @@ class Shake;
 class Sign;
 class TobrinFollower;
 class TobrinFollower_Friend;
+class Zombie;
 
 // The controller of the game scene: turns Play into a run, fixes the order of the run's
 // per-frame work, pauses and resumes, and restarts. Owns the run's flags and statistics.
@@ -216,9 +217,10 @@ private:
     void dropFlyingCoins();
     bool deathPending_ = false;
     bool catchPending_ = false;
-    bool loggingOut_ = false;   // a logout's fade is under way
-    int32_t flyingCoins_ = 0;   // bonus coins of a perfect group still on their way
-    uint32_t coinFlights_ = 0;  // bumped when the flying coins are paid or dropped
+    bool loggingOut_ = false;             // a logout's fade is under way
+    std::vector<Zombie*> zombieScratch_;  // the zombies updated this frame (storage kept)
+    int32_t flyingCoins_ = 0;             // bonus coins of a perfect group still on their way
+    uint32_t coinFlights_ = 0;            // bumped when the flying coins are paid or dropped
     std::vector<platform::Ref<platform::GameObject>> flyingCoinObjects_;
     void saveWeeklyRecording() const;
     platform::Routine depthMove(platform::Ref<platform::GameObject> who, float finalDepth,

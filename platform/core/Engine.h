@@ -145,12 +145,18 @@ public:
     // came alive: the one way to find live objects by type.
     template <class T>
     std::vector<T*> all() const {
-        const std::vector<Component*>& list = liveOfType(T::staticType());
         std::vector<T*> found;
+        all(found);
+        return found;
+    }
+    // The same into `found` (cleared first), keeping its storage: for lists taken every frame.
+    template <class T>
+    void all(std::vector<T*>& found) const {
+        const std::vector<Component*>& list = liveOfType(T::staticType());
+        found.clear();
         found.reserve(list.size());
         for (Component* c : list)
             found.push_back(static_cast<T*>(c));
-        return found;
     }
 
     // Wall-clock seconds spent in each phase since profiling was switched on (benchmarks).
