@@ -19,6 +19,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/OtherClient.h"
 #include "tests/support/TestFolder.h"
 
 using namespace tobrin;
@@ -90,46 +91,7 @@ TEST(PasswordRule, RunsFromOneAndShortPasswordsAreRefused) {
         EXPECT_EQ(FirebaseManager::CheckPasswordAvailability(c.password), c.accepted) << c.password;
 }
 
-// Another player on the same server, outside the game's managers.
-struct OtherClient {
-    explicit OtherClient(const std::string& url)
-        : auth(http, platform::AuthEndpoints::under(url, "local"), ""), rest(http, url, &auth) {}
-    template <class P>
-    void settle(const P& p) {
-        const double end = HttpClient::now() + 10;
-        while (!p.done() && HttpClient::now() < end) {
-            http.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(p.done());
-    }
-    void signIn() {
-        auto p = auth.signInAnonymously();
-        settle(p);
-        ASSERT_TRUE(p.succeeded()) << p.error();
-    }
-    platform::RestJson read(const std::string& path) {
-        auto p = rest.getJson(platform::DatabasePath::parse(path));
-        settle(p);
-        EXPECT_TRUE(p.succeeded()) << p.error();
-        return p.value();
-    }
-    bool put(const std::string& path, const platform::RestJson& v) {
-        auto p = rest.put(platform::DatabasePath::parse(path), v);
-        settle(p);
-        return p.succeeded();
-    }
-    bool emailSignIn(const std::string& email, const std::string& password) {
-        platform::AuthClient other(http, platform::AuthEndpoints::under(url(), "local"), "");
-        auto p = other.signInWithEmail(email, password);
-        settle(p);
-        return p.succeeded();
-    }
-    std::string url() const { return rest.databaseUrl(); }
-    HttpClient http;
-    platform::AuthClient auth;
-    platform::RestClient rest;
-};
+using test_support::OtherClient;
 
 class AccountsTest : public ::testing::Test {
 protected:

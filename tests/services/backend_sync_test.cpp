@@ -23,6 +23,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/OtherClient.h"
 #include "tests/support/TestFolder.h"
 
 using namespace tobrin;
@@ -34,34 +35,7 @@ namespace {
 
 const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
 
-// Another player (or another device) on the same server, outside the game's managers.
-struct OtherClient {
-    explicit OtherClient(const std::string& url)
-        : auth(http, platform::AuthEndpoints::under(url, "local"), ""), rest(http, url, &auth) {}
-    template <class P>
-    void settle(const P& p) {
-        const double end = HttpClient::now() + 10;
-        while (!p.done() && HttpClient::now() < end) {
-            http.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(p.done());
-    }
-    void signIn() {
-        auto p = auth.signInAnonymously();
-        settle(p);
-        ASSERT_TRUE(p.succeeded()) << p.error();
-    }
-    platform::TaggedJson read(const std::string& path) {
-        auto p = rest.getTagged(platform::DatabasePath::parse(path));
-        settle(p);
-        EXPECT_TRUE(p.succeeded()) << p.error();
-        return p.value();
-    }
-    HttpClient http;
-    platform::AuthClient auth;
-    platform::RestClient rest;
-};
+using test_support::OtherClient;
 
 // The game's long-lived managers against the real local server, which the tests stop and
 // start again on the same port (its data stays).
@@ -258,7 +232,7 @@ TEST_F(BackendSyncTest, TwoWritersOfTheSocialRecordKeepBothChanges) {
         platform::DatabasePath().child("users").account(friendId).child("gameData"),
         {{"username", "FRIEND"}});
     friendClient.settle(own);
-    platform::TaggedJson social = friendClient.read("users/" + uid + "/socialData");
+    platform::TaggedJson social = friendClient.readTagged("users/" + uid + "/socialData");
     social.value["friendsPending"].push_back(friendId);
     auto asked = friendClient.rest.putIfMatch(
         platform::DatabasePath::parse("users/" + uid + "/socialData"), social.value, social.etag);
@@ -396,7 +370,7 @@ TEST_F(BackendSyncTest, LoadsRefreshTheEmailOfTheOwnRecordAndNeverSaveAnothers) 
     EXPECT_EQ(theirs.totalCoins, 77);
     EXPECT_EQ(theirs.achievements.size(), 3u) << "repaired in memory";
     EXPECT_FALSE(dm->saveGame) << "another player's record is never saved";
-    EXPECT_EQ(other.read("users/" + other.auth.userId() + "/gameData").value.size(), 2u);
+    EXPECT_EQ(other.readTagged("users/" + other.auth.userId() + "/gameData").value.size(), 2u);
 }
 
 TEST_F(BackendSyncTest, AnUnreadablePendingFileIsKeptAsideAndTheGameGoesOn) {
