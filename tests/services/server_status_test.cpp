@@ -3,6 +3,13 @@
 // blocking error panel for a server that is off or an application that is too old, the
 // connection check, the account flags, the weekly seed and the time stamp.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
 
 #include <atomic>
 
@@ -31,7 +38,6 @@
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
 #include "tests/support/TestFolder.h"
-#include "tests/support/TimeServer.h"
 #include "ui/IntroManager.h"
 #include "ui/PersistentManager.h"
 
@@ -424,6 +430,74 @@ TEST_F(ServerStatusTest, TheWeeklyRunWithABackendNeverFallsBackToTheSettingsFile
 }  // namespace
 
 namespace {
+
+// A one-answer web server on loopback for the time-stamp endpoint: every request gets the
+// status and body set last. Each wait is bounded.
+class TimeServer {
+public:
+    TimeServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t length = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TimeServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    void answer(int status, std::string body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_ = status;
+        body_ = std::move(body);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/time"; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
+                pollfd r{c, POLLIN, 0};
+                if (::poll(&r, 1, 1000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            std::string reply;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                reply = "HTTP/1.1 " + std::to_string(status_) +
+                        " X\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(body_.size()) + "\r\n\r\n" + body_;
+            }
+            (void)!::write(c, reply.data(), reply.size());
+            ::close(c);
+        }
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    int status_ = 200;
+    std::string body_;
+    std::thread thread_;
+};
 
 TEST(ServerTime, TheTimeStampIsTheAnswerWhenItIsA32BitNumberElseThePreviousOne) {
     platform::Log::setQuiet(true);

@@ -1,12 +1,10 @@
 #pragma once
 // A time-stamp endpoint of the test's own on loopback: it answers the clock the test sets, so
-// a test moves the server's time by days without waiting; or, after answer(), a fixed status
-// and body (a broken or failing endpoint).
+// a test moves the server's time by days without waiting.
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,15 +18,7 @@ public:
                 while (holding_ && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (fixed_) {
-                    res.status = status_;
-                    res.set_content(body_, "text/plain");
-                } else {
-                    res.set_content(std::to_string(clock_.load()), "text/plain");
-                }
-            }
+            res.set_content(std::to_string(clock_.load()), "text/plain");
             ++served_;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -46,18 +36,7 @@ public:
     TimeServer& operator=(const TimeServer&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/time"; }
-    void set(int32_t seconds) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fixed_ = false;
-        clock_ = seconds;
-    }
-    // Every answer from now on: this status and body.
-    void answer(int status, std::string body) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fixed_ = true;
-        status_ = status;
-        body_ = std::move(body);
-    }
+    void set(int32_t seconds) { clock_ = seconds; }
     int32_t now() const { return clock_; }
     int served() const { return served_; }
     // While held, answers are kept back (for at most five seconds each).
@@ -70,8 +49,4 @@ private:
     std::atomic<int32_t> clock_{0};
     std::atomic<int> served_{0};
     std::atomic<bool> holding_{false};
-    std::mutex mutex_;
-    bool fixed_ = false;
-    int status_ = 200;
-    std::string body_;
 };
