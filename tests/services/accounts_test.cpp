@@ -19,6 +19,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/OtherClient.h"
 #include "tests/support/TestFolder.h"
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
+using test_support::kLocalBackend;
 
 std::vector<std::string> letters() {
     std::vector<std::string> out;
@@ -96,23 +97,14 @@ using test_support::OtherClient;
 class AccountsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kBackend))
+        if (!fs::exists(kLocalBackend))
             GTEST_SKIP() << "the local backend is not built";
-        platform::Log::setQuiet(true);
-        platform::Log::setCapture(true);
-        platform::Log::clearCaptured();
+        test_support::captureLog();
         folder = freshTestFolder("tobrin-accounts");
         fs::create_directories(folder / "server");
         fs::create_directories(folder / "player");
         platform::Paths::setDataFolder((folder / "player").string());
-        test_support::BackendLauncher::Options o{
-            kBackend,
-            std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
-            (folder / "server").string(),
-            {},
-            10,
-            true};
-        ASSERT_TRUE(server.start(o));
+        ASSERT_TRUE(server.start(test_support::localServer(folder / "server", 10)));
         FirebaseManager::settings().backendUrl = server.url();
         engine = std::make_unique<platform::Engine>();
         engine->scenes().createScene("Persistent");

@@ -23,6 +23,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/OtherClient.h"
 #include "tests/support/TestFolder.h"
 
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
+using test_support::kLocalBackend;
 
 using test_support::OtherClient;
 
@@ -42,11 +43,9 @@ using test_support::OtherClient;
 class BackendSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kBackend))
+        if (!fs::exists(kLocalBackend))
             GTEST_SKIP() << "the local backend is not built";
-        platform::Log::setQuiet(true);
-        platform::Log::setCapture(true);
-        platform::Log::clearCaptured();
+        test_support::captureLog();
         folder = freshTestFolder("tobrin-sync");
         fs::create_directories(folder / "server");
         fs::create_directories(folder / "player");
@@ -66,13 +65,7 @@ protected:
         fs::remove_all(folder);
     }
     bool startServer() {
-        test_support::BackendLauncher::Options o{
-            kBackend,
-            std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
-            (folder / "server").string(),
-            {},
-            0,
-            true};
+        test_support::BackendLauncher::Options o = test_support::localServer(folder / "server");
         if (port)
             o.extraArgs = {"--port", std::to_string(port)};
         return server.start(o);

@@ -20,6 +20,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/TestFolder.h"
 #include "ui/HUD_Manager.h"
 
@@ -41,28 +42,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
+using test_support::kLocalBackend;
 
 // The game's managers against the real local server. Each player is a device of its own (a
 // data folder with its own session); `become` starts the program as that player.
 class FriendsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kBackend))
+        if (!fs::exists(kLocalBackend))
             GTEST_SKIP() << "the local backend is not built";
-        platform::Log::setQuiet(true);
-        platform::Log::setCapture(true);
-        platform::Log::clearCaptured();
+        test_support::captureLog();
         folder = freshTestFolder("tobrin-friends");
         fs::create_directories(folder / "server");
-        test_support::BackendLauncher::Options o{
-            kBackend,
-            std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
-            (folder / "server").string(),
-            {},
-            10,  // a cheap password hash: the tests' e-mail accounts need no strength
-            true};
-        ASSERT_TRUE(server.start(o));
+        // A cheap password hash: the tests' e-mail accounts need no strength.
+        ASSERT_TRUE(server.start(test_support::localServer(folder / "server", 10)));
         FirebaseManager::settings().backendUrl = server.url();
     }
     void TearDown() override {
@@ -124,8 +117,8 @@ protected:
     }
     // An operator command of the local server.
     void command(const std::string& words) {
-        const std::string line =
-            kBackend + " --data-dir " + (folder / "server").string() + " " + words + " > /dev/null";
+        const std::string line = kLocalBackend + " --data-dir " + (folder / "server").string() +
+                                 " " + words + " > /dev/null";
         ASSERT_EQ(std::system(line.c_str()), 0) << words.substr(0, 80);
     }
     bool logged(const std::string& text) const {
