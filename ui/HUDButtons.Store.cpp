@@ -134,4 +134,7 @@ void HUDButtons::StoreMenu_ExitButton() {
     sound("HudReturnPress");
 }
 
+// The store menu's sections (the store menu itself opens through the menu manager).
+void HUDButtons::registerStoreMenu() {}
+
 }  // namespace tobrin

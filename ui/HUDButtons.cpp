@@ -17,6 +17,10 @@ bool HUDButtons::ReplayingInput() {
 void HUDButtons::awake() {
     registerStore();
     registerDailyReward();
+    registerMainMenu();
+    registerOptions();
+    registerSocial();
+    registerStoreMenu();
     const std::string& name = gameObject()->name();
     if (name == "Game HUD")
         gameHudInstance = this;

@@ -17,11 +17,25 @@ public:
     // Gems paid for a revive: the store's price, or its default without a store.
     static int32_t ResurrectionGemCost();
 
+    // The menu registry: each menu's component, by menu (set when the menu is created; a
+    // destroyed menu's Ref reads null).
     static inline platform::Ref<HUDButtons> gameHudInstance;
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
     static inline platform::Ref<HUDButtons> mainMenuInstance;
+    static inline platform::Ref<HUDButtons> mainMenuPanelInstance;
+    static inline platform::Ref<HUDButtons> mainMenuFadeInstance;
+    static inline platform::Ref<HUDButtons> optionsMenuInstance;
+    static inline platform::Ref<HUDButtons> creditsInstance;
+    static inline platform::Ref<HUDButtons> storeMenuInstance;
+    static inline platform::Ref<HUDButtons> leaderboardMenuInstance;
+    static inline platform::Ref<HUDButtons> achievementsMenuInstance;
+    static inline platform::Ref<HUDButtons> profileMenuInstance;
+    static inline platform::Ref<HUDButtons> miniPanelInstance;
+    static inline platform::Ref<HUDButtons> friendsMenuInstance;
+    static inline platform::Ref<HUDButtons> owoMenuInstance;
+    static inline platform::Ref<HUDButtons> unlockPanelInstance;
 
     void awake() override;
     void start() override;
@@ -87,10 +101,28 @@ public:
     void StoreMenu_BuyGold(int32_t index);
     void StoreMenu_ExitButton();
 
+    // ---- Main menu hub and top bar (HUDButtons.MainMenu.cpp) ----
+    // ---- end of main menu ----
+
+    // ---- Options, credits and the vest's menu (HUDButtons.Options.cpp) ----
+    // ---- end of options ----
+
+    // ---- Leaderboard, friends, profile and the mini panel's account pop-ups
+    // (HUDButtons.Social.cpp) ----
+    // ---- end of social ----
+
+    // ---- Store menu sections (HUDButtons.Store.cpp) ----
+    // ---- end of store menu ----
+
 private:
     // The store's screens and handlers, for the menus that carry them.
     void registerStore();
     void registerDailyReward();
+    // Each menu group's handlers, in its own file.
+    void registerMainMenu();
+    void registerOptions();
+    void registerSocial();
+    void registerStoreMenu();
     void handle(const char* message, void (HUDButtons::*handler)());
 };
 

@@ -28,6 +28,7 @@
 #include "ui/HudPressButton.h"
 #include "ui/HudShape.h"
 #include "ui/TranslateManager.h"
+#include "ui/TranslateText.h"
 
 namespace tobrin {
 using namespace platform;
@@ -190,6 +191,7 @@ void HUD_Manager::registerTypes() {
     ComponentRegistry::add<HudPressButton>("HudPressButton");
     ComponentRegistry::add<HudShape>("HudShape");
     ComponentRegistry::add<HudBurst>("HudBurst");
+    ComponentRegistry::add<TranslateText>("TranslateText");
 }
 
 void HUD_Manager::awake() {

@@ -230,6 +230,52 @@ public:
     platform::Routine FriendUpdate();
     // ---- end of leaderboard and friends menus ----
 
+    // ---- Menu manager (HUD_Manager.Menus.cpp) ----
+    // The state operations (true opens). Each follows the common rule: opening activates the
+    // menu's container (the parent of its panel), closing deactivates it a quarter second of
+    // real time later; the panel's flag ("Open", or "State") takes `state`.
+    void MainMenuPanelState(bool state);
+    void MainMenuFadeState(bool state);
+    void GameHudState(bool state);
+    void PauseState(bool state);
+    void RevivePlayerState(bool state);
+    void GameOverState(bool state);
+    void SimpleShopMenuState(bool state);
+    void OptionsState(bool state);
+    void CreditsState(bool state);
+    void StoreState(bool state);
+    void LeaderboardState(bool state);
+    void ProfileState(bool state);
+    void FriendsState(bool state);
+    void MiniPanelState(bool state);
+    void UnlockPanelState(bool state);
+    void OWOPanelState(bool state);
+    void OWOMiniPanelState(bool state);
+    // The state operation of a menu by its object name (tools, tests, screenshots); false
+    // when no menu has that name.
+    bool MenuState(const std::string& menu, bool state);
+    // The twelve main-menu menus, and the five run menus, created (true) or destroyed.
+    void CompleteMainMenuState(bool active);
+    void CompleteGameState(bool active);
+    // The first build of the menus when the game scene starts.
+    platform::Routine StartMenu();
+    platform::Routine DeactivateObjDelay(platform::Ref<platform::GameObject> obj);
+    // A translated message (its key `code`) shown on `text` for three seconds.
+    platform::Routine TextError(platform::Ref<platform::GameObject> text, std::string code);
+    bool simpleShopOpen = false;
+    // ---- end of menu manager ----
+
+    // ---- Language (HUD_Manager.Language.cpp) ----
+    void SwapLanguage();
+    void UpdateLanguageButton();
+    // ---- end of language ----
+
+    // ---- Options screen (HUD_Manager.Options.cpp) ----
+    void SwapInput();
+    void UpdateInputButton();
+    platform::Routine Cutscene();
+    // ---- end of options screen ----
+
     // Writes the values onto the screens now (done after every frame's steps).
     void Refresh();
 

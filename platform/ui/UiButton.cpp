@@ -32,6 +32,7 @@ void UiButton::load(const nlohmann::json& data) {
     UiSelectable::load(data);
     Fields f(data);
     f.get("message", message);
+    f.get("cancel", cancel);
 }
 
 }  // namespace platform

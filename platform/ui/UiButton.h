@@ -15,6 +15,9 @@ public:
     PLATFORM_COMPONENT(UiButton, UiSelectable)
 
     std::string message;
+    // The menu's way back: Escape or a controller's B presses it while its menu is the
+    // topmost one open.
+    bool cancel = false;
 
     void onClick(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
     void clearHandlers() { handlers_.clear(); }

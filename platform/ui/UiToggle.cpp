@@ -1,5 +1,7 @@
 #include "platform/ui/UiToggle.h"
 
+#include <any>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Fields.h"
@@ -28,14 +30,20 @@ void UiToggle::refresh() {
 void UiToggle::pointerUp(Vec2 point, bool inside) {
     const bool wasPressed = pressed_;
     UiSelectable::pointerUp(point, inside);
-    if (wasPressed && inside && isInteractable())
+    if (wasPressed && inside && isInteractable()) {
         setIsOn(!isOn_);
+        if (!message.empty())
+            for (GameObject* g = gameObject(); g; g = g->parent())
+                if (g->sendMessage(message, std::any(isOn_)))
+                    break;
+    }
 }
 
 void UiToggle::load(const nlohmann::json& data) {
     UiSelectable::load(data);
     Fields f(data);
     f.get("checkMark", checkMark);
+    f.get("message", message);
     f.get("isOn", isOn_);
 }
 

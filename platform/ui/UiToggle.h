@@ -13,6 +13,9 @@ public:
     PLATFORM_COMPONENT(UiToggle, UiSelectable)
 
     std::string checkMark = "Checkmark";
+    // Sent up its branch with the new state (a bool) when a press flips it, to the first
+    // object that handles it (the menu's handler component).
+    std::string message;
 
     bool isOn() const { return isOn_; }
     // Sets the state; handlers run only when it changes and `notify` is true.

@@ -1,0 +1,7 @@
+#include "ui/HUDButtons.h"
+
+namespace tobrin {
+
+void HUDButtons::registerSocial() {}
+
+}  // namespace tobrin
