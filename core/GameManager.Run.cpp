@@ -407,6 +407,12 @@ void GameManager::RestartGame() {
     startRoutine(RestartGameCo());
 }
 
+void GameManager::ReturnMainMenu() {
+    // First cut: the run ends as a restart does.
+    ++mainMenuReturns;
+    RestartGame();
+}
+
 Routine GameManager::RestartGameCo() {
     TutorialManager* tutorial = TutorialManager::instance.get();
     const bool wasTutorial = tutorial && tutorial->playingTutorial;

@@ -140,6 +140,9 @@ public:
     platform::Routine PauseRemove();
     void PauseButtonState(bool state);
     void RestartGame();
+    // From a run (pause or game over) back to the main menu; counted in `mainMenuReturns`.
+    void ReturnMainMenu();
+    int32_t mainMenuReturns = 0;
     platform::Routine RestartGameCo();
     void ResetGameScene();
 
