@@ -18,13 +18,13 @@ BUNDLE = "menu"
 
 def marker(name):
     """A small badge on a button's top-right corner; code shows it when there is news."""
-    return node(name, [rect((10, 10), (34, 34), anchor=(1, 1)),
+    return node(name, [rect((8, 12), (34, 34), anchor=(1, 1)),
                        dict(image(RED, shape="circle"), raycastTarget=False)],
                 [label("Mark", (0, 0), (34, 34), text="!", font=24, bold=True)], active=False)
 
 
-def hub_button(name, message, pos, key, color=BLUE, size=(220, 78), markers=()):
-    return button(name, message, pos, size, key=key, color=color, font=26,
+def hub_button(name, message, pos, key, color=BLUE, size=(240, 78), markers=()):
+    return button(name, message, pos, size, key=key, color=color, font=24,
                   children=[marker(m) for m in markers])
 
 
@@ -43,7 +43,7 @@ def gem_icon(name, pos, anchor=(0, 0.5)):
 def main_menu_panel():
     # Everything sits in the middle 960 x 720: two columns of screens beside the Play button,
     # the title above it, options and credits below.
-    left, right = -350, 350
+    left, right = -340, 340
     buttons = node("mainMenuButtons", [stretch()], [
         button("playButton", "MainMenu_GameModeState1", (0, -20), (340, 128),
                key="mainmenu_play", color=GREEN, font=54),
@@ -59,10 +59,10 @@ def main_menu_panel():
                    "mainmenu_friends", markers=["friendsMenuWarning"]),
         hub_button("profileButton", "MainMenu_ProfileButton", (right, -130),
                    "mainmenu_profile", markers=["registeredWarning"]),
-        hub_button("optionsButton", "MainMenu_OptionsButton", (-125, -270), "mainmenu_options",
-                   color=GREY, size=(220, 70)),
-        hub_button("creditsButton", "MainMenu_CreditsButton", (125, -270), "mainmenu_credits",
-                   color=GREY, size=(220, 70)),
+        hub_button("optionsButton", "MainMenu_OptionsButton", (-135, -270), "mainmenu_options",
+                   color=GREY, size=(240, 70)),
+        hub_button("creditsButton", "MainMenu_CreditsButton", (135, -270), "mainmenu_credits",
+                   color=GREY, size=(240, 70)),
     ])
     title = node("title", [rect((0, 190), (900, 150))], [
         label("titleShadow", (6, -6), (900, 150), text="TOBRIN", font=140, color="#00000080",
@@ -86,13 +86,13 @@ def total_box(name, anchor, pos, icon, text_name, width=220):
 def game_mode_chooser():
     box = node("gameModeBox", [rect((0, 0), (720, 420)), image(PANEL)], [
         label("title", (0, 160), (680, 60), key="mainmenu_choose_mode", font=44, bold=True),
-        button("normalRunButton", "MainMenu_PlayButton", (-170, 10), (300, 150),
-               key="mainmenu_normal_run", color=GREEN, font=36),
-        label("normalRunHint", (-170, -100), (300, 60), key="mainmenu_normal_run_hint",
+        button("normalRunButton", "MainMenu_PlayButton", (-175, 10), (320, 150),
+               key="mainmenu_normal_run", color=GREEN, font=28),
+        label("normalRunHint", (-175, -100), (320, 60), key="mainmenu_normal_run_hint",
               font=22, color=PALE, wrap=True),
-        button("weeklyRunButton", "MainMenu_PlayWeeklyRunButton", (170, 10), (300, 150),
-               key="mainmenu_weekly_run", color=ORANGE, font=36),
-        label("weeklyRunHint", (170, -100), (300, 60), key="mainmenu_weekly_run_hint",
+        button("weeklyRunButton", "MainMenu_PlayWeeklyRunButton", (175, 10), (320, 150),
+               key="mainmenu_weekly_run", color=ORANGE, font=28),
+        label("weeklyRunHint", (175, -100), (320, 60), key="mainmenu_weekly_run_hint",
               font=22, color=PALE, wrap=True),
         button("closeButton", "MainMenu_GameModeState0", (0, -170), (220, 60),
                key="mainmenu_close", color=GREY, font=26, cancel=True),
