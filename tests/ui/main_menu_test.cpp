@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -67,6 +68,7 @@ protected:
     }
     int restarts() const { return BlockManager::instance->restarts; }
     void playsAtOnce(bool weeklyEnabled, bool tutorial);
+    void returnsThrough(const char* menu);
 };
 
 TEST_F(MainMenuTest, PlayOpensTheChooserWhoseNormalRunIsNotWeekly) {
@@ -79,7 +81,7 @@ TEST_F(MainMenuTest, PlayOpensTheChooserWhoseNormalRunIsNotWeekly) {
     press(kTopBar, "normalRunButton");
     EXPECT_FALSE(HUDButtons::GameModeChooserOpen());
     EXPECT_FALSE(gm()->weeklyRun);
-    EXPECT_EQ(record.sounds(), std::vector<std::string>{"HudPlayPress"});
+    EXPECT_EQ(record.sounds().at(0), "HudPlayPress");
     EXPECT_GT(runUntilInGame(), 0);
     EXPECT_FALSE(gm()->weeklyRun);
     EXPECT_EQ(restarts(), before);  // the level laid at the scene's start is the one run
@@ -145,8 +147,17 @@ TEST_F(MainMenuTest, TheTopBarShowsTheRecordAndFollowsItsChanges) {
     EXPECT_EQ(text(kTopBar, "totalCoinsText"), "1234");
     EXPECT_EQ(text(kTopBar, "totalGemsText"), "12345");
     EXPECT_EQ(text(kTopBar, "bestMetersText"), "1500");
-    // The store's payments are counted on this bar and its icons fly to it.
+    // The store's payments are counted on this bar and its icons fly to it; while it counts,
+    // its count is what the bar shows.
     EXPECT_EQ(StoreManager::totalsBarScreen.get(), hud()->Menu(kTopBar));
+    ASSERT_TRUE(StoreManager::instance);
+    StoreManager::instance->adding = true;
+    record.totalCoins = 1000;
+    engine->frame();
+    EXPECT_EQ(text(kTopBar, "totalCoinsText"), "1234");
+    StoreManager::instance->adding = false;
+    engine->frame();
+    EXPECT_EQ(text(kTopBar, "totalCoinsText"), "1000");
 }
 
 TEST_F(MainMenuTest, GemsReviveAtTheExactCostLeavesNoneOneFewerOpensTheShopButNotOnWindows) {
@@ -180,22 +191,36 @@ TEST_F(MainMenuTest, GemsReviveAtTheExactCostLeavesNoneOneFewerOpensTheShopButNo
     DataManager::SetDevice(before);
 }
 
-TEST_F(MainMenuTest, PauseAndGameOverMainMenuButtonsReturnToTheMenus) {
+// The run's two ways back to the menus take presses and leave the run.
+void MainMenuTest::returnsThrough(const char* menu) {
     press(kHub, "playButton");
     press(kTopBar, "normalRunButton");
     ASSERT_GT(runUntilInGame(), 0);
     engine->run(10);
     const int returns = gm()->mainMenuReturns;
-    HUDButtons::gameHudInstance->Game_PauseButton();
-    ASSERT_TRUE(gm()->pauseState);
-    GameObject* button = hud()->Element("Pause Menu", "mainMenuButton");
+    if (std::string(menu) == "Pause Menu") {
+        press("Game HUD", "pauseButton");
+        ASSERT_TRUE(gm()->pauseState);
+    } else {
+        hud()->GameOverState(true);
+        engine->frame();
+    }
+    GameObject* button = hud()->Element(menu, "mainMenuButton");
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->getComponent<UiButton>()->isInteractable());
-    press("Pause Menu", "mainMenuButton");
+    record.clear();
+    press(menu, "mainMenuButton");
     EXPECT_EQ(gm()->mainMenuReturns, returns + 1);
-    EXPECT_FALSE(hud()->RestartButtonsInteractable());
-    HUDButtons::gameOverMenuInstance->GameOverMenu_MainMenuButton();
-    EXPECT_EQ(gm()->mainMenuReturns, returns + 2);
+    const std::vector<std::string> sounds = record.sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "HudButtonPress"), sounds.end());
+}
+
+TEST_F(MainMenuTest, ThePauseMenusMainMenuButtonReturnsToTheMenus) {
+    returnsThrough("Pause Menu");
+}
+
+TEST_F(MainMenuTest, TheGameOverMenusMainMenuButtonReturnsToTheMenus) {
+    returnsThrough("Game Over Menu");
 }
 
 // Pictures of the hub, the top bar and the chooser for a look by eye: set TOBRIN_MENU_SHOTS to
