@@ -176,8 +176,8 @@ void DataManager::onDestroy() {
     ReportFinishedSaves();
 }
 
-// The record is read and enciphered here, at the frame's end; only the disk work (about 1-3 ms
-// of flushes per save) is left to the writer. Its outcome is logged at a later frame's end.
+// The records are copied here, at the frame's end; the writer's thread turns them into bytes and
+// writes them. The outcome is logged at a later frame's end.
 void DataManager::SaveRequested() {
     ReportFinishedSaves();
     PollSaves();
@@ -224,7 +224,9 @@ void DataManager::QueueLocalSave() {
 }
 
 void DataManager::ReportFinishedSaves() {
-    for (platform::FileWriter::Result& r : writer_.takeResults())
+    // Never waits for the writer's thread: a frame end that finds it holding its queue reports
+    // at a later one (after a waitAll or takeOver every outcome is here).
+    for (platform::FileWriter::Result& r : writer_.pollResults())
         finished_[r.ticket] = std::move(r);
     using Outcome = platform::FileWriter::Outcome;
     while (!pendingSaves_.empty()) {

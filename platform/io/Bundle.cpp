@@ -6,12 +6,14 @@
 #include <ctime>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "platform/base/JsonRead.h"
 #include "platform/base/Log.h"
 
 namespace platform {
@@ -315,6 +317,9 @@ struct ReadFiles {
     uint64_t bytes = 0;
     // Files a store's reader thread has still to read: an open of one waits for it.
     std::map<std::string, std::shared_future<void>> reading;
+    // Reader threads still at work (reading, or parsing what they read).
+    int readers = 0;
+    std::condition_variable idle;
 };
 
 // Never destroyed: a reader thread may still be at work when the program ends.
@@ -363,6 +368,30 @@ std::optional<std::vector<uint8_t>> readRaw(const std::string& path, uint64_t li
         return std::nullopt;
     }
     return raw;
+}
+
+// Parses every template of a bundle file not parsed yet into its contents, so that the frame
+// that first asks for one finds it ready. Logs nothing: a template that does not parse is not
+// kept, and the ask that meets it parses it again and says what is wrong, as before.
+void parseTemplatesAhead(const BundleContents& contents) {
+    const std::string_view folder = TemplateAsset::kFolder;
+    const auto& entries = contents.entries;
+    for (auto it = entries.lower_bound(std::string(folder)); it != entries.end(); ++it) {
+        if (it->first.compare(0, folder.size(), folder) != 0)
+            break;
+        {
+            std::lock_guard<std::mutex> lock(contents.templatesLock);
+            if (contents.templates.count(it->first))
+                continue;
+        }
+        nlohmann::json data = parseJson(it->second);
+        if (data.is_discarded() || !data.is_object())
+            continue;
+        auto share = std::make_shared<TemplateShare>();
+        share->data = std::make_shared<const nlohmann::json>(std::move(data));
+        std::lock_guard<std::mutex> lock(contents.templatesLock);
+        contents.templates.try_emplace(it->first, std::move(share));
+    }
 }
 
 }  // namespace
@@ -472,12 +501,18 @@ void BundleStore::readAhead() {
     std::vector<std::string> keys;
     for (const auto& [path, key] : todo)
         keys.push_back(key);
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        ++r.readers;
+    }
     try {
         std::thread([todo = std::move(todo), done = std::move(done)]() mutable {
             ReadFiles& files = readFiles();
+            std::vector<std::shared_ptr<const BundleContents>> read;
             for (size_t i = 0; i < todo.size(); ++i) {
                 try {
-                    unpack(todo[i].first, todo[i].second, nullptr);
+                    if (auto contents = unpack(todo[i].first, todo[i].second, nullptr))
+                        read.push_back(std::move(contents));
                 } catch (...) {
                     // The open reads it again and says what is wrong.
                 }
@@ -487,6 +522,19 @@ void BundleStore::readAhead() {
                 }
                 done[i].set_value();
             }
+            // Only once every file is unpacked, so that no open waits for a parse. A template
+            // a frame asks for meanwhile is parsed there, as without this thread; which parse
+            // is kept changes nothing, both are the same data.
+            for (const auto& contents : read) {
+                try {
+                    parseTemplatesAhead(*contents);
+                } catch (...) {
+                    // Out of memory: the asks parse what is left.
+                }
+            }
+            std::lock_guard<std::mutex> lock(files.lock);
+            --files.readers;
+            files.idle.notify_all();
         }).detach();
     } catch (const std::system_error&) {
         // No thread: every open reads its file itself (the promises went with the thread's
@@ -494,7 +542,14 @@ void BundleStore::readAhead() {
         std::lock_guard<std::mutex> lock(r.lock);
         for (const std::string& key : keys)
             r.reading.erase(key);
+        --r.readers;
     }
+}
+
+void BundleStore::waitForReadAhead() {
+    ReadFiles& r = readFiles();
+    std::unique_lock<std::mutex> lock(r.lock);
+    r.idle.wait(lock, [&] { return r.readers == 0; });
 }
 
 BundleStore::~BundleStore() {

@@ -43,7 +43,8 @@ public:
 
 // What one bundle file holds, read once per process and shared by every Bundle opened from it
 // (a zone that comes back opens without reading its archive again). Nothing in it changes
-// once built except the parsed templates, which are filled on first ask and kept with it.
+// once built except the parsed templates, which are filled on first ask (or ahead by a store's
+// reader thread) and kept with it.
 struct BundleContents {
     BundleArchive::Entries entries;
     // Folder + lower-case file name without extension -> entry (see Bundle::findEntry).
@@ -127,7 +128,7 @@ struct BundleRequest : AsyncOperation {
 // Opens complete at the beginning of the next frame: the same number of frames on every
 // machine, so that loading never changes how a recorded run replays. A new store reads its
 // folder's files on a thread of its own meanwhile; that changes how long an open takes, never
-// what it gives.
+// what it gives. The thread parses the files' templates too, once every file is unpacked.
 class BundleStore final : public EngineSystem {
 public:
     explicit BundleStore(std::string folder);
@@ -150,6 +151,8 @@ public:
     // `error`) when it cannot be read.
     static std::shared_ptr<const BundleContents> contentsOf(const std::string& path,
                                                             std::string* error = nullptr);
+    // Waits until every store's reader thread has read and parsed what it set out to (tests).
+    static void waitForReadAhead();
 
 private:
     void readAhead();

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "platform/io/FileWriter.h"
 #include "tests/support/TestFolder.h"
@@ -134,4 +136,45 @@ TEST_F(FileWriterTest, BytesMadeOnTheWritersThreadFollowTheSameRules) {
     EXPECT_EQ(results.at(failed).outcome, Outcome::Failed);
     EXPECT_EQ(results.at(failed).error, "cannot encode");
     EXPECT_EQ(names(), std::vector<std::string>{"a"}) << "nothing is written when making fails";
+}
+
+// The frame asks for writes and collects outcomes at its end: neither may wait while the
+// writer's thread holds its queue (it can be stopped there for a scheduler's time slice).
+TEST_F(FileWriterTest, AskingAndPollingNeverWaitForTheWritersThread) {
+    FileWriter writer;
+    writer.write(path("a"), bytes("old"));
+    writer.waitAll();
+    writer.takeResults();
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        auto queue = writer.holdQueue();
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    uint64_t first = 0, second = 0, other = 0;
+    std::vector<FileWriter::Result> polled;
+    auto asking = std::async(std::launch::async, [&] {
+        first = writer.write(path("a"), bytes("first"));
+        second = writer.write(path("a"), bytes("second"));
+        other = writer.write(path("b"), bytes("b"));
+        polled = writer.pollResults();
+    });
+    const bool returned = asking.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    asking.wait();
+    ASSERT_TRUE(returned) << "write() or pollResults() waited for the held queue";
+    ASSERT_EQ(polled.size(), 1u) << "only the replaced request is told at once";
+    EXPECT_EQ(polled[0].ticket, first);
+    EXPECT_EQ(polled[0].outcome, Outcome::Replaced);
+    EXPECT_EQ(read(path("a")), "old") << "nothing was handed over while the queue was held";
+
+    writer.waitAll();
+    const auto results = byTicket(writer.pollResults());
+    ASSERT_EQ(results.size(), 2u) << "after waitAll every outcome is in the next poll";
+    EXPECT_EQ(results.at(second).outcome, Outcome::Written);
+    EXPECT_EQ(results.at(other).outcome, Outcome::Written);
+    EXPECT_EQ(read(path("a")), "second");
+    EXPECT_EQ(read(path("b")), "b");
 }

@@ -625,3 +625,34 @@ TEST_F(LocalSaveTest, ADirectSaveAfterAPendingOneLeavesTheNewerRecord) {
     EXPECT_EQ(again->firebaseGameData.totalCoins, 2);
     EXPECT_FALSE(again->localData.musicOn);
 }
+
+// The writer's thread encodes the after-frame saves: the files must hold the very bytes the
+// frame used to make, which a direct save still makes.
+TEST_F(LocalSaveTest, AnAfterFrameSaveWritesTheBytesADirectSaveWrites) {
+    firebase->offlineMode = true;
+    DataManager* dm = startDataManager();
+    UserData& r = dm->firebaseGameData;
+    r.username = "Ren\xc3\xa9 \xff";  // not UTF-8 at the end: written as a replacement
+    r.totalDistance = 1234.5f;
+    r.skinList = {"Tobrin", "Zed"};
+    r.achievements = {1, 0, 35};
+    r.totalCoins = 42;
+    dm->localData.language = "German";
+    dm->localData.musicOn = false;
+    dm->Local_Save();
+    dm->fileWriter().waitAll();
+    const std::vector<uint8_t> directSettings = readBytes(settings());
+    const std::vector<uint8_t> directRecord = readBytes(offline());
+    ASSERT_FALSE(directRecord.empty());
+    fs::remove(settings());
+    fs::remove(offline());
+
+    saveInAFrame(dm, 42);
+    dm->fileWriter().waitAll();
+    EXPECT_EQ(readBytes(settings()), directSettings);
+    EXPECT_EQ(readBytes(offline()), directRecord);
+    const auto expected = Rijndael::Encrypt(
+        r.toJson().dump(-1, ' ', false, records::Json::error_handler_t::replace), savefile::kKey);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(readBytes(offline()), *expected);
+}
