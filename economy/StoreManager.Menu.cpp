@@ -5,6 +5,7 @@
 #include "economy/AdvertManager.h"
 #include "economy/StoreManager.h"
 #include "platform/base/Log.h"
+#include "platform/io/Bundle.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiImage.h"
@@ -139,6 +140,25 @@ void StoreManager::ShowUnlockLine() const {
     for (const auto& p : kPivots)
         setActive(Ui::findObject(panel, p[1]), unlockPivot_ == p[0]);
     setText(panel, "unlockText", unlockText_);
+    // The line's picture: its sprite when the bundle had one, else a disc of the currency's
+    // colour (or a plain box) until the pictures exist.
+    UiImage* picture = Ui::find<UiImage>(panel, "unlockPanelAvatarImage");
+    if (!picture || unlockPivot_ != "avatar")
+        return;
+    using T = StoreReward::StoreRewardType;
+    const size_t line = static_cast<size_t>(viewingReward);
+    const T type =
+        line < unlockingRewardIndex.size() ? unlockingRewardIndex[line].rewardType : T::Avatar;
+    Bundle* b = !unlockPicture_.empty() && bundles
+                    ? bundles->get(type == T::Avatar ? "avatar" : "scene")
+                    : nullptr;
+    const SpriteAsset* sprite = b ? b->load<SpriteAsset>(unlockPicture_) : nullptr;
+    picture->setSprite(sprite);
+    picture->shape = sprite || type == T::Avatar ? UiImage::Shape::Box : UiImage::Shape::Circle;
+    picture->color = sprite              ? Color{1, 1, 1, 1}
+                     : type == T::Gems   ? gemsColor
+                     : type == T::Avatar ? kPageOff
+                                         : goldColor;
 }
 
 }  // namespace tobrin

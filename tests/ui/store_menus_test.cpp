@@ -1,6 +1,7 @@
 // The store menu's frame and sections, and the unlock panel, from the packed bundles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiText.h"
+#include "platform/window/SdlWindow.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 
@@ -198,6 +200,62 @@ TEST_F(StoreMenusTest, TheUnlockPanelShowsTheLineItOpensFor) {
     EXPECT_EQ(Ui::find<UiText>(panel, "unlockText")->text, "300 general_coins");
     hud->Element("Unlock Panel", "unlockExitButton")->getComponent<UiButton>()->click();
     EXPECT_FALSE(hud->IsOpen("Unlock Panel")) << "the last line closes it";
+}
+
+// Pictures of these menus for a look by eye: set TOBRIN_STORE_SHOTS to a folder and run under
+// an X server (xvfb-run).
+TEST(StoreMenusPictures, WritesTheMenusAtBothAspects) {
+    const char* folder = std::getenv("TOBRIN_STORE_SHOTS");
+    if (!folder)
+        GTEST_SKIP() << "set TOBRIN_STORE_SHOTS to write the pictures";
+    for (int width : {1280, 960}) {
+        auto window = SdlWindow::open("Tobrin store", width, 720);
+        if (!window)
+            GTEST_SKIP() << "no window";
+        Log::setQuiet(true);
+        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+        Engine engine;
+        engine.scenes().createScene("Pictures");
+        BundleStore bundles(Paths::bundleFolder());
+        engine.addSystem(&bundles);
+        engine.addSystem(window.get());
+        ASSERT_NE(bundles.openNow("menu"), nullptr);
+        ASSERT_NE(bundles.openNow("scene"), nullptr);
+        GameObject::create("Bundles")->addComponent<AssetBundle_Manager>()->store = &bundles;
+        StoreManager* store = GameObject::create("Store")->addComponent<StoreManager>();
+        store->goldPacks = {{10, 1000},   {45, 5000},   {80, 10000},
+                            {150, 20000}, {350, 50000}, {650, 100000}};
+        store->avatarPages.resize(3);
+        HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
+        StoreManager::translate = [](const std::string& key) { return key; };
+        StoreManager::bundles = &bundles;
+        for (const char* m : {"Store Menu", "Achievements Menu", "Daily Reward Menu"})
+            hud->CreateMenu(m, "menu");
+        hud->CreateMenu("Unlock Panel", "scene");
+        const std::string suffix = width == 1280 ? "" : "-4x3";
+        auto shoot = [&](const std::string& name) {
+            engine.run(40);
+            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
+            engine.frame();
+            EXPECT_TRUE(window->screenshotWritten()) << name;
+        };
+        hud->StoreState(true);
+        for (int section = 0; section < StoreManager::kSections; ++section) {
+            store->SetSection(section);
+            shoot("store-section" + std::to_string(section));
+        }
+        store->startRoutine(
+            store->PlayRewardIE({StoreReward{"oro_1", StoreReward::StoreRewardType::Gold, 300}}));
+        shoot("unlock-panel");
+        store->Next();
+        hud->StoreState(false);
+        hud->AchievementsState(true);
+        shoot("achievements");
+        hud->AchievementsState(false);
+        hud->DailyRewardState(true);
+        shoot("daily-reward");
+        StoreManager::bundles = nullptr;
+    }
 }
 
 }  // namespace

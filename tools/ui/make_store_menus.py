@@ -36,17 +36,17 @@ def spinner(name, pos=(0, 0), active=None):
 
 def gold_pack(i):
     x = -300 + ((i - 1) % 3) * 300
-    y = 40 if i <= 3 else -140
-    return node("storeGold%d" % i, [rect((x, y), (270, 160)), image(PANEL_LIGHT),
+    y = 80 if i <= 3 else -80
+    return node("storeGold%d" % i, [rect((x, y), (270, 150)), image("#2a3d52"),
                                      {"type": "UiButton", "message": "StoreMenu_BuyGold%d" % i}], [
-        node("coinPile", [rect((0, -16), (56, 56), (0.5, 1)),
+        node("coinPile", [rect((0, -10), (50, 50), (0.5, 1)),
                           {"type": "UiImage", "color": GOLD, "shape": "circle",
                            "raycastTarget": False}]),
-        label("Gold", (0, -70), (250, 40), "0", font=32, color=GOLD, bold=True,
+        label("Gold", (0, -62), (250, 36), "0", font=30, color=GOLD, bold=True,
               anchor=(0.5, 1)),
-        label("Price", (30, 14), (150, 40), "0", font=32, bold=True, align="right",
+        label("Price", (30, 8), (150, 36), "0", font=30, bold=True, align="right",
               anchor=(0.5, 0), pivot=(1, 0)),
-        diamond("Icon", (40, 18), (28, 32), (0.5, 0), (0, 0)),
+        diamond("Icon", (40, 10), (28, 32), (0.5, 0), (0, 0)),
         empty("StarsParticles_Buttons", size=(10, 10)),
     ])
 
@@ -54,7 +54,7 @@ def gold_pack(i):
 def section_buttons():
     kids = []
     for i, key in enumerate(SECTIONS):
-        x = -384 + i * 192
+        x = -368 + i * 184
         extra = [node("Section Logo", [rect((0, 0), (176, 6), (0.5, 0), (0.5, 0)),
                                        image(GOLD)], active=False)]
         if i == 4:
@@ -62,17 +62,17 @@ def section_buttons():
             extra.append(node("Image", [rect((-6, -6), (26, 26), (1, 1), (1, 1)),
                                         image(RED, shape="circle")], active=False))
         kids.append(button("storeSectionButton%d" % i, "StoreMenu_SetSectionButton%d" % i,
-                           (x, 0), (184, 56), key=key, color=BLUE, font=22, children=extra))
-    return node("storeSectionButtons", [rect((0, -92), (960, 56), (0.5, 1), (0.5, 1))], kids)
+                           (x, 0), (176, 56), key=key, color=BLUE, font=22, children=extra))
+    return node("storeSectionButtons", [rect((0, -80), (920, 56), (0.5, 1), (0.5, 1))], kids)
 
 
 def list_section(index, rows, counter, extra=None):
     """A section with the place of its list (filled by a later step) and its counter."""
     kids = [
-        node("rowsArea", [rect((200, -8), (540, 420), (0.5, 1), (0.5, 1)), image("#0d1520c0")],
-             [node(rows, [rect((0, 0), (540, 0), (0.5, 1), (0.5, 1))])]),
-        empty("previewArea", (-270, -8), (380, 420), (0.5, 1), (0.5, 1)),
-        label(counter, (-270, 8), (380, 36), "0 / 0", font=26, color=PALE, bold=True,
+        node("rowsArea", [rect((200, -8), (500, 424), (0.5, 1), (0.5, 1)), image("#0d1520c0")],
+             [node(rows, [rect((0, 0), (500, 0), (0.5, 1), (0.5, 1))])]),
+        empty("previewArea", (-250, -8), (380, 340), (0.5, 1), (0.5, 1)),
+        label(counter, (-250, 8), (380, 36), "0 / 0", font=26, color=PALE, bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0)),
     ] + (extra or [])
     return node("storeSection%d" % index, [stretch()], kids, active=index == 0)
@@ -80,15 +80,15 @@ def list_section(index, rows, counter, extra=None):
 
 def avatar_section():
     return node("storeSection3", [stretch()], [
-        node("storeIconContainer", [rect((0, -8), (900, 360), (0.5, 1), (0.5, 1))]),
+        node("storeIconContainer", [rect((0, -8), (760, 340), (0.5, 1), (0.5, 1))]),
         node("avatarPageContainer", [rect((0, 60), (600, 24), (0.5, 0))]),
-        button("avatarPreviousButton", "StoreMenu_SwapAvatarSection0", (-420, 60), (64, 64),
+        button("avatarPreviousButton", "StoreMenu_SwapAvatarSection0", (-420, 40), (64, 64),
                text="<", color=GREY, anchor=(0.5, 0)),
-        button("avatarNextButton", "StoreMenu_SwapAvatarSection1", (420, 60), (64, 64),
+        button("avatarNextButton", "StoreMenu_SwapAvatarSection1", (420, 40), (64, 64),
                text=">", color=GREY, anchor=(0.5, 0)),
-        node("avatarArrowButtonBlocker0", [rect((-420, 60), (64, 64), (0.5, 0)), image(DIM)],
+        node("avatarArrowButtonBlocker0", [rect((-420, 40), (64, 64), (0.5, 0)), image(DIM)],
              active=False),
-        node("avatarArrowButtonBlocker1", [rect((420, 60), (64, 64), (0.5, 0)), image(DIM)],
+        node("avatarArrowButtonBlocker1", [rect((420, 40), (64, 64), (0.5, 0)), image(DIM)],
              active=False),
         spinner("loadingAvatar", active=False),
         node("bigAvatarAnim", [stretch()], [
@@ -103,9 +103,9 @@ def avatar_section():
 def currency_section():
     return node("storeSection4", [stretch()], [
         node("currencyContainer", [stretch()], [
-            node("packs", [rect((0, 60), (920, 360))], [gold_pack(i) for i in
+            node("packs", [rect((0, 50), (920, 310))], [gold_pack(i) for i in
                                                           range(1, PACKS + 1)]),
-            node("dailyGemContainer", [rect((-240, 16), (440, 88), (0.5, 0), (0.5, 0)),
+            node("dailyGemContainer", [rect((-230, 8), (440, 84), (0.5, 0), (0.5, 0)),
                                        image(PANEL_LIGHT)], [
                 label("dailyGemsRewardText", (16, 0), (200, 60), "0", font=30, color=GEM,
                       bold=True, align="left", anchor=(0, 0.5), pivot=(0, 0.5)),
@@ -113,7 +113,7 @@ def currency_section():
                        key="store_watch_video", color=ORANGE, font=24, anchor=(1, 0.5),
                        pivot=(1, 0.5)),
             ]),
-            node("storeChangeUsernamePanel", [rect((240, 16), (440, 88), (0.5, 0), (0.5, 0)),
+            node("storeChangeUsernamePanel", [rect((230, 8), (440, 84), (0.5, 0), (0.5, 0)),
                                               image(PANEL_LIGHT)], [
                 label("changeUsernameTitle", (16, 0), (200, 60), key="store_change_username",
                       font=24, bold=True, align="left", wrap=True, anchor=(0, 0.5),
@@ -136,9 +136,9 @@ def store_menu():
     sections = [
         list_section(0, "skinContentContainer", "unlockedSkins"),
         list_section(1, "hatContentContainer", "unlockedHats", [
-            label("hatAvailableSkin", (-270, 52), (380, 32), key="store_hats_available",
+            label("hatAvailableSkin", (-250, 52), (380, 32), key="store_hats_available",
                   font=20, color=PALE, anchor=(0.5, 0), pivot=(0.5, 0)),
-            label("hatUnavailableSkin", (-270, 52), (380, 32), key="store_hats_unavailable",
+            label("hatUnavailableSkin", (-250, 52), (380, 32), key="store_hats_unavailable",
                   font=20, color=RED, anchor=(0.5, 0), pivot=(0.5, 0)),
         ]),
         list_section(2, "friendContentContainer", "unlockedFriends"),
@@ -147,29 +147,22 @@ def store_menu():
     ]
     for s in sections[1:3]:
         s["active"] = False
-    store_panel = panel("storePanel", (1000, 700), [
-        label("storeTitle", (0, -20), (600, 60), key="store_title", font=44, color=GOLD,
+    # Below the main menu's top bar (it lies over the full screens and shows the totals),
+    # inside the 4:3 safe area.
+    store_panel = panel("storePanel", (960, 600), [
+        label("storeTitle", (0, -14), (600, 56), key="store_title", font=40, color=GOLD,
               bold=True, anchor=(0.5, 1), pivot=(0.5, 1)),
-        button("storeExitButton", "StoreMenu_ExitButton", (-16, -16), (64, 64), text="X",
+        button("storeExitButton", "StoreMenu_ExitButton", (-12, -12), (56, 56), text="X",
                color=GREY, cancel=True, anchor=(1, 1), pivot=(1, 1)),
-        node("storeTotals", [rect((16, -26), (300, 44), (0, 1), (0, 1))], [
-            node("storeGoldIcon", [rect((0, 0), (36, 36), (0, 0.5), (0, 0.5)),
-                                   image(GOLD, shape="circle")]),
-            label("storeGoldText", (44, 0), (110, 40), "0", font=26, color=GOLD, bold=True,
-                  align="left", anchor=(0, 0.5), pivot=(0, 0.5)),
-            diamond("storeGemsIcon", (160, 0), (28, 34), (0, 0.5), (0, 0.5)),
-            label("storeGemsText", (196, 0), (100, 40), "0", font=26, color=GEM, bold=True,
-                  align="left", anchor=(0, 0.5), pivot=(0, 0.5)),
-        ]),
         section_buttons(),
-        node("storeContainer", [rect((0, -16), (960, 520), (0.5, 0.5))],
+        node("storeContainer", [rect((0, -66), (920, 440), (0.5, 0.5))],
              [node("storeSectionMenus", [stretch()], sections)], active=False),
         spinner("storeLoading", (0, -40)),
         node("anonymousStore", [rect((0, -40), (700, 120)), image(PANEL_LIGHT)], [
             label("anonymousStoreText", (0, 0), (660, 100), key="store_anonymous", font=26,
                   wrap=True),
         ], active=False),
-    ])
+    ], pos=(0, -36))
     return menu_root("Store Menu", [
         container(store_panel, [node("dim", [stretch(), image(DIM)])], "storeMenuContainer"),
     ], sorting=20)
@@ -185,7 +178,7 @@ def unlock_panel():
         pivot_group("unlockPanelSkin", [empty("unlockPanelSkinPivot", size=(300, 300))]),
         pivot_group("unlockPanelHat", [empty("unlockPanelHatPivot", size=(300, 300))]),
         pivot_group("unlockPanelAvatar", [
-            node("unlockPanelAvatarImage", [rect((0, 0), (260, 260)), image(WHITE)])]),
+            node("unlockPanelAvatarImage", [rect((0, 0), (220, 220)), image(PANEL_LIGHT)])]),
         pivot_group("unlockPanelFriend", [empty("unlockPanelFriendPivot", size=(300, 300))]),
         label("unlockText", (0, 110), (560, 50), "", font=36, bold=True, anchor=(0.5, 0),
               pivot=(0.5, 0)),
@@ -198,12 +191,13 @@ def unlock_panel():
 
 
 def achievements_menu():
-    the_panel = panel("achievementsPanel", (1180, 700), [
-        label("achievementsTitle", (0, -18), (800, 56), key="achievements_title", font=40,
+    # Below the top bar and inside the 4:3 safe area, as the store.
+    the_panel = panel("achievementsPanel", (960, 600), [
+        label("achievementsTitle", (0, -14), (700, 56), key="achievements_title", font=40,
               color=GOLD, bold=True, anchor=(0.5, 1), pivot=(0.5, 1)),
         node("achievementsScroll", [
             {"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [0.5, 1],
-             "pivot": [0.5, 0], "anchoredPosition": [0, 24], "sizeDelta": [1080, -120]},
+             "pivot": [0.5, 0], "anchoredPosition": [0, 16], "sizeDelta": [920, -96]},
             image("#00000000"),
             {"type": "UiScrollView", "content": "achievementsContainer"},
         ], [node("achievementsContainer", [
@@ -212,9 +206,9 @@ def achievements_menu():
             {"type": "CanvasGroup", "alpha": 1},
         ])]),
         spinner("loadingIcon", active=False),
-        button("achievementsCloseButton", "AchievementsMenu_ExitButton", (-24, -16), (64, 64),
+        button("achievementsCloseButton", "AchievementsMenu_ExitButton", (-12, -12), (56, 56),
                text="X", color=GREY, cancel=True, anchor=(1, 1), pivot=(1, 1)),
-    ], color="#0d1018f0")
+    ], color="#0d1018f0", pos=(0, -36))
     return menu_root("Achievements Menu", [
         container(the_panel, name="achievementsContainerRoot"),
     ], sorting=20)
