@@ -13,6 +13,7 @@ using namespace hud_buttons;
 void HUDButtons::Game_PauseButton() {
     if (HUD_Manager* h = hud())
         h->EnableRestartButtons(true);
+    sound("HudButtonPress");
     if (GameManager* gm = run())
         gm->PauseGame();
 }
@@ -35,6 +36,7 @@ void HUDButtons::Game_JumpButton_Up() {
 void HUDButtons::Game_PlayStart() {
     if (HUD_Manager* h = hud())
         h->ShowReviveVideoContainer(false);
+    sound("HudPlayPress");
     if (GameManager* gm = run()) {
         gm->PlayPressed();  // back to the catch's or the cinematic's slow motion, if one plays
         return;

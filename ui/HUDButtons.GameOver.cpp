@@ -1,5 +1,4 @@
 // HUDButtons: the game-over menu's buttons.
-#include "platform/base/Log.h"
 #include "ui/HUDButtons.Shared.h"
 
 namespace tobrin {
@@ -13,10 +12,15 @@ void HUDButtons::GameOverMenu_RestartButton() {
         h->EnableRestartButtons(false);
     if (GameManager* gm = run())
         gm->RestartGame();
+    sound("HudButtonPress");
 }
 
 void HUDButtons::GameOverMenu_MainMenuButton() {
-    Log::info("HUDButtons: no main menu to return to yet");
+    if (HUD_Manager* h = hud())
+        h->EnableRestartButtons(false);
+    if (GameManager* gm = run())
+        gm->ReturnMainMenu();
+    sound("HudButtonPress");
 }
 
 }  // namespace tobrin

@@ -1,5 +1,4 @@
 // HUDButtons: the pause menu's buttons.
-#include "platform/base/Log.h"
 #include "ui/HUDButtons.Shared.h"
 
 namespace tobrin {
@@ -10,19 +9,26 @@ using namespace hud_buttons;
 
 void HUDButtons::PauseMenu_ExitButton() {
     if (GameManager* gm = run())
-        gm->PauseGame();
+        gm->PauseGame();  // toggles: the run goes on
+    sound("HudReturnPress");
 }
 
 void HUDButtons::PauseMenu_RestartButton() {
     if (GameManager* gm = run())
         gm->RestartGame();
+    sound("HudButtonPress");
     if (HUD_Manager* h = hud())
         h->EnableRestartButtons(false);
 }
 
 void HUDButtons::PauseMenu_MainMenuButton() {
-    // The main menu does not exist yet: its button stays shown but not interactable.
-    Log::info("HUDButtons: no main menu to return to yet");
+    if (GameManager* gm = run())
+        gm->ReturnMainMenu();
+    sound("HudButtonPress");
+    if (HUD_Manager* h = hud()) {
+        h->GameOverState(false);
+        h->EnableRestartButtons(false);
+    }
 }
 
 }  // namespace tobrin

@@ -16,6 +16,7 @@ using namespace hud_buttons;
 void HUDButtons::ReviveMenu_ExitButton() {
     if (GameManager* gm = run())
         gm->EndGame();
+    sound("HudReturnPress");
 }
 
 void HUDButtons::ReviveMenu_WatchVideo() {
@@ -25,6 +26,7 @@ void HUDButtons::ReviveMenu_WatchVideo() {
                 s->interactable = false;
     if (GameManager* gm = run())
         gm->WatchVideo();
+    sound("HudButtonPress");
 }
 
 void HUDButtons::ReviveMenu_GemsRevive() {
@@ -36,6 +38,7 @@ void HUDButtons::ReviveMenu_GemsRevive() {
     const int32_t cost = ResurrectionGemCost();
     if (gems >= cost) {
         gm->RevivePlayer(true);
+        sound("HudButtonPress");
         gems -= cost;
         data->Call_Firebase_Save_Game();
         if (StoreManager* store = StoreManager::instance.get())
@@ -45,7 +48,7 @@ void HUDButtons::ReviveMenu_GemsRevive() {
         // revive countdown for good.
         HUD_Manager* h = hud();
         if (h && h->Menu("Simple Shop Menu"))
-            h->SetState("Simple Shop Menu", true);
+            h->SimpleShopMenuState(true);
         else
             Log::info("HUDButtons: too few gems for a revive, and no shop to open");
     }
@@ -56,6 +59,7 @@ void HUDButtons::ReviveMenu_FreeRevive() {
         gm->RevivePlayer(true);
     if (AdvertManager* ads = AdvertManager::instance.get())
         ads->currentReward = AdvertManager::RewardType::None;
+    sound("HudButtonPress");
 }
 
 }  // namespace tobrin

@@ -102,6 +102,22 @@ public:
     void StoreMenu_ExitButton();
 
     // ---- Main menu hub and top bar (HUDButtons.MainMenu.cpp) ----
+    // Play: a normal run. The weekly button first restarts the block generator on the weekly
+    // seed. Both close the game-mode chooser.
+    void MainMenu_PlayButton();
+    void MainMenu_PlayWeeklyRunButton();
+    // Opens or closes the game-mode chooser (messages "MainMenu_GameModeState1" and "...0"); a
+    // normal run starts at once when the tutorial is asked for or weekly runs are off.
+    void MainMenu_GameModeState(bool state);
+    void MainMenu_ShopButton();
+    void MainMenu_AchievementsButton();
+    void MainMenu_LeaderboardButton();
+    void MainMenu_CreditsButton();
+    void MainMenu_OptionsButton();
+    void MainMenu_ProfileButton();
+    void MainMenu_FriendsButton();
+    // The top bar's game-mode chooser is shown.
+    static bool GameModeChooserOpen();
     // ---- end of main menu ----
 
     // ---- Options, credits and the vest's menu (HUDButtons.Options.cpp) ----

@@ -338,8 +338,8 @@ TEST_F(HudRunTest, PauseThenPlayFromTheScreens) {
     EXPECT_EQ(Time::timeScale(), 1);
     engine->frame();
     EXPECT_FALSE(hud()->Element("Game HUD", "playButtonContainer")->activeInHierarchy());
-    // The main-menu button is there but takes no press until the main menu exists.
-    EXPECT_FALSE(
+    // The main-menu button takes presses: it returns to the menus.
+    EXPECT_TRUE(
         hud()->Element("Pause Menu", "mainMenuButton")->getComponent<UiButton>()->interactable);
 }
 

@@ -74,6 +74,8 @@ protected:
 };
 
 TEST_F(StoreMenusTest, OpeningShowsTheFirstSectionAndClosesTheHub) {
+    hud->CreateMenu("Main Menu - Panel", "menu");
+    ASSERT_TRUE(hud->Menu("Main Menu - Panel"));
     hud->MainMenuPanelState(true);
     ASSERT_FALSE(element("storeContainer")->activeSelf()) << "the frame starts empty";
     openStore();
