@@ -231,8 +231,10 @@ TEST(StoreMenusPictures, WritesTheMenusAtBothAspects) {
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
         StoreManager::translate = [](const std::string& key) { return key; };
         StoreManager::bundles = &bundles;
-        for (const char* m : {"Store Menu", "Achievements Menu", "Daily Reward Menu"})
+        for (const char* m : {"Main Menu - Panel", "Main Menu - Fade", "Store Menu",
+                              "Achievements Menu", "Daily Reward Menu"})
             hud->CreateMenu(m, "menu");
+        hud->MainMenuFadeState(true);  // the top bar over the full screens
         hud->CreateMenu("Unlock Panel", "scene");
         const std::string suffix = width == 1280 ? "" : "-4x3";
         auto shoot = [&](const std::string& name) {
