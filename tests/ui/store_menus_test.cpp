@@ -128,6 +128,20 @@ TEST_F(StoreMenusTest, TheExitClosesTheSimpleShopFirst) {
     EXPECT_FALSE(hud->IsOpen("Store Menu"));
 }
 
+TEST_F(StoreMenusTest, TheAvatarArrowsMovePageByPageAndWrapAtBothEnds) {
+    store->avatarPages.resize(3);
+    openStore();
+    press("storeSectionButton3");
+    press("avatarPreviousButton");
+    EXPECT_EQ(store->currentAvatarPage, 2) << "before the first page comes the last";
+    for (int expected : {0, 1, 2, 0}) {
+        press("avatarNextButton");
+        EXPECT_EQ(store->currentAvatarPage, expected);
+    }
+    hud->StoreState(false);
+    EXPECT_EQ(store->currentAvatarPage, 0) << "closing goes back to the first page";
+}
+
 TEST_F(StoreMenusTest, APurchaseThatCannotBePaidShowsTheCurrencySection) {
     openStore();
     store->skinCost = {StoreItem_Skin{}};
