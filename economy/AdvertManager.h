@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/SingleInstance.h"
@@ -18,6 +20,7 @@ public:
     bool videoRevivalEnabled = true;
     bool adsEnabled = true;
     bool watchingVideo = false;
+    int32_t dailyVideoGemsReward = 5;  // gems paid by the store's video
     RewardType currentReward = RewardType::None;
     float sceneRestartInterstitialChance = 30;  // percent
     int interstitialsAsked = 0;

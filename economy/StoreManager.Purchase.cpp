@@ -25,10 +25,9 @@ namespace {
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
-constexpr int32_t kCurrencySection = 4;  // the store's currency section
-constexpr int kSoundEvery = 5;           // countdown frames between two loss sounds
-constexpr float kFlightRate = 2.5f;      // a flying icon's progress per second
-constexpr float kGainPause = 0.1f;       // seconds of real time between two queued gains
+constexpr int kSoundEvery = 5;       // countdown frames between two loss sounds
+constexpr float kFlightRate = 2.5f;  // a flying icon's progress per second
+constexpr float kGainPause = 0.1f;   // seconds of real time between two queued gains
 constexpr float kIconStartScale = 0.5f;
 constexpr float kIconScale = 0.35f;
 constexpr float kIconSize = 72;  // canvas units, before the scale
@@ -246,7 +245,7 @@ void StoreManager::tryToBuy(bool gold) {
         return;
     }
     if (!affordable) {
-        requestedSection_ = kCurrencySection;
+        SetSection(kCurrencySection);
         return;
     }
     startRoutine(gold ? Call_RemoveCurrencyAnim(price, 0) : Call_RemoveCurrencyAnim(0, price));
@@ -674,6 +673,7 @@ Routine StoreManager::PlayReward(StoreReward reward) {
         }
     }
     playSound("HudBuyItem");
+    ShowUnlockLine();
     unlockPanelOpen_ = true;
     if (menuState)
         menuState("Unlock Panel", true);

@@ -84,6 +84,8 @@ public:
     static inline platform::Ref<platform::GameObject> simpleShopScreen;
     static inline platform::Ref<platform::GameObject> totalsBarScreen;
     static inline platform::Ref<platform::GameObject> reviveScreen;
+    // The unlock panel (its pivots and its text).
+    static inline platform::Ref<platform::GameObject> unlockScreen;
     // The authored catalogue and hat placements (JSON texts), handed over by the scene's
     // bring-up from the scene bundle before the scene's objects wake.
     static inline std::string catalogueText;
@@ -114,8 +116,6 @@ public:
     const platform::Color& ConfirmationPriceColor() const { return confirmationPriceColor_; }
     const std::string& BuyingBubbleText() const { return buyingBubble_; }
     bool HatErrorOpen() const { return hatErrorOpen_; }
-    // The store section asked for by a purchase that could not be paid (4 is the currency).
-    int32_t RequestedSection() const { return requestedSection_; }
 
     void awake() override;
     void start() override;
@@ -249,6 +249,28 @@ public:
     // Rewrites the totals bar and the simple shop's totals from the record.
     void SetFadeScores();
 
+    // ---- Store menu (StoreManager.Menu.cpp): its sections ----
+    static constexpr int32_t kSections = 5;  // skins, hats, friends, avatars, currency
+    static constexpr int32_t kCurrencySection = 4;
+    bool inStore = false;         // the store menu is open
+    int32_t currentSection = -1;  // the section shown last (-1: none yet)
+    // Where the unlock panel's hero and friend bodies sit under their pivots (canvas units).
+    platform::Vec3 tobrinPositionUnlock{0, -130, -60};
+    platform::Vec3 tobrinRotationUnlock{0, 160, 0};
+    platform::Vec3 tobrinScaleUnlock{90, 90, 90};
+    // The currency section was shown; the store menu starts its video timer.
+    static inline std::function<void()> currencySectionShown;
+    // Shows section 0 to 4 of the store menu: only its container is active, its button is the
+    // one not interactable and its logo reads "Selected"; the section's kind and counter are
+    // set. Other values are logged and change nothing.
+    void SetSection(int32_t index);
+    // The avatar page shown: its indicator reads on, the others off.
+    void SetAvatarSection(int32_t index);
+    // The next (true) or previous avatar page, wrapping at both ends; the page's rows go.
+    void ChangeAvatarSection(bool next);
+    // Writes the reward line being shown onto the unlock panel: its pivot alone, its text.
+    void ShowUnlockLine() const;
+
     static void registerType();
 
 private:
@@ -274,7 +296,6 @@ private:
     platform::Color confirmationPriceColor_{1, 1, 1, 1};
     std::string buyingBubble_;
     bool hatErrorOpen_ = false;
-    int32_t requestedSection_ = -1;
     bool simpleShopWasOpen_ = false;
     bool storeWasOpen_ = false;
 };

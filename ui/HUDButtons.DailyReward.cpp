@@ -16,10 +16,10 @@ DailyRewardManager* daily() {
 
 void HUDButtons::registerDailyReward() {
     const std::string& name = gameObject()->name();
-    if (name == "Daily Reward Menu") {
+    if (name == "Daily Reward Menu" || name == "Daily Reward Menu(Clone)") {
         dailyRewardMenuInstance = this;
         DailyRewardManager::dailyRewardScreen = gameObject();
-    } else if (name == "Main Menu") {
+    } else if (name == "Main Menu - Panel" || name == "Main Menu - Panel(Clone)") {
         DailyRewardManager::mainMenuScreen = gameObject();
     }
     handle("MainMenu_DailyReward", &HUDButtons::MainMenu_DailyReward);
@@ -31,8 +31,6 @@ void HUDButtons::OpenDailyReward() {
     sound("HudButtonPress");
     HUD_Manager* h = hud();
     DailyRewardManager* d = daily();
-    if (h && !h->Menu("Daily Reward Menu"))
-        h->CreateMenu("Daily Reward Menu", "game");
     if (d) {
         // The player opened it himself: the first pass of the scene must not open or close
         // it again on its own.

@@ -128,6 +128,24 @@ public:
     // ---- end of social ----
 
     // ---- Store menu sections (HUDButtons.Store.cpp) ----
+    // Shows store section `index` (0 skins, 1 hats, 2 friends, 3 avatars, 4 currency); the
+    // buttons send "StoreMenu_SetSectionButton" + index.
+    void StoreMenu_SetSectionButton(int32_t index);
+    // Opens the mini panel's user-name change with its confirm button.
+    void StoreMenu_ChangeUsername();
+    // The rewarded video for gems; the button waits for the next allowed time.
+    void StoreMenu_WatchVideo();
+    // The next (true, "StoreMenu_SwapAvatarSection1") or previous avatar page.
+    void StoreMenu_SwapAvatarSection(bool dir);
+    void StoreMenu_CloseBigAvatar();
+    void AchievementsMenu_ExitButton();
+    // The video button's timer: with `add` the next allowed time is set from the server's
+    // time first; with `repeat` it runs again every second while the currency section shows.
+    platform::Routine TimeStampFix(bool add, bool repeat);
+    // The unlock panel's hero and friend bodies, made when it registers (null without their
+    // templates).
+    platform::Ref<platform::GameObject> tobrinUnlockSkinBody;
+    platform::Ref<platform::GameObject> friendUnlockBody;
     // ---- end of store menu ----
 
 private:

@@ -47,9 +47,7 @@ void HUD_Manager::OptionsState(bool state) {
 void HUD_Manager::CreditsState(bool state) {
     SetState("Credits Menu", state);
 }
-void HUD_Manager::StoreState(bool state) {
-    SetState("Store Menu", state);
-}
+// StoreState: HUD_Manager.Store.cpp.
 void HUD_Manager::LeaderboardState(bool state) {
     SetState("Leaderboard Menu", state);
 }

@@ -146,21 +146,23 @@ public:
     platform::GameObject* PetImage() const { return petImage.get(); }
     int32_t ReviveFlashes() const { return reviveFlashes; }
 
-    // Achievements menu: opening creates it (from "game") and fills its rows once the badges'
-    // bundle is there; closing hides it after a quarter second and refreshes the main menu's
-    // marker. The main menu, when there is one, takes the opposite state.
+    // Achievements menu (made with the main menus): opening fills its rows once the badges'
+    // bundle is there; closing refreshes the hub's marker. The hub takes the opposite state.
     void AchievementsState(bool state);
     platform::Routine LoadAchievements(bool state);
     platform::Routine LoadAchievementsMenu();
     platform::Routine AchievementsToTop();
     static constexpr float kAchievementRowHeight = 120;
 
-    // Daily reward menu: opening creates it (from "game") when it is missing; the manager's
-    // passes repeat while it is open. Once it reads closed, the main menu opens when there is one.
+    // Daily reward menu (made with the main menus): the manager's passes repeat while it is
+    // open. Once it reads closed, the hub opens when there is one.
     void DailyRewardState(bool state);
     bool dailyRewardState = false;
     // A duration as the timers show it: "00 : 59", "01 : 02 : 05", "11 : 06 : 40".
     static std::string ConvertToTime(double totalTime);
+    // Store menu (HUD_Manager.Store.cpp): after the open or close, the store's frame shows its
+    // first section (or is emptied) 0.4 s of real time later.
+    platform::Routine LoadStore(bool state);
 
     // ---- Leaderboard and friends menus ----
     using Leaderboard = FirebaseManager::Leaderboard;

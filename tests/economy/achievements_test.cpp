@@ -386,6 +386,9 @@ TEST_F(AchievementsTest, TheMenuListsEveryAchievementInItsAuthoredOrder) {
     const int32_t emptyRow = list[moved].orderInMenu;
     list[moved].orderInMenu = 1000;
     progress("Zombie Killer") = goal("Zombie Killer");
+    // The menu is made with the main menus, from the "menu" bundle.
+    ASSERT_NE(bundles->openNow("menu"), nullptr);
+    hud->CreateMenu("Achievements Menu", "menu");
     hud->AchievementsState(true);
     GameObject* container = hud->Element("Achievements Menu", "achievementsContainer");
     ASSERT_TRUE(container);
@@ -405,10 +408,9 @@ TEST_F(AchievementsTest, TheMenuListsEveryAchievementInItsAuthoredOrder) {
     EXPECT_FALSE(hud->Element("Achievements Menu", "loadingIcon")->activeSelf());
 
     hud->AchievementsState(false);
-    engine->run(5);
-    EXPECT_TRUE(hud->Menu("Achievements Menu")->activeSelf()) << "it closes after a moment";
-    engine->run(20);
-    EXPECT_FALSE(hud->Menu("Achievements Menu")->activeSelf());
+    EXPECT_FALSE(hud->IsOpen("Achievements Menu"));
+    engine->run(30);
+    EXPECT_FALSE(hud->Element("Achievements Menu", "achievementsPanel")->activeInHierarchy());
 }
 
 }  // namespace

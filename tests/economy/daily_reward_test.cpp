@@ -41,10 +41,11 @@ protected:
             return DailyRewardManager::instance && StoreManager::instance && HUD_Manager::instance;
         }));
         M = daily()->dailyRewardTimeStampMargin;
-        ASSERT_GT(runUntilInGame(), 0);  // the "game" bundle, which holds the menu, is open
-        // The menu exists (it is made with the main menus), closed; the scene's first pass
-        // runs once it does.
-        HUD_Manager::instance->CreateMenu("Daily Reward Menu", "game");
+        ASSERT_GT(runUntilInGame(), 0);
+        // The menu exists (it is made with the main menus, from the "menu" bundle), closed;
+        // the scene's first pass runs once it does.
+        ASSERT_NE(bundles->openNow("menu"), nullptr);
+        HUD_Manager::instance->CreateMenu("Daily Reward Menu", "menu");
         ASSERT_TRUE(DailyRewardManager::dailyRewardScreen);
         ASSERT_TRUE(pump([] { return !daily()->first; })) << "the start routine's pass";
         record() = DailyRewardData();

@@ -130,7 +130,7 @@ TEST_F(StoreTest, AShortPurchaseOpensTheCurrencySectionAndSavesNothing) {
     DataManager::instance->saveGame = false;
     store()->TryToBuyWithGold();
     EXPECT_FALSE(store()->ConfirmationOpen());
-    EXPECT_EQ(store()->RequestedSection(), 4);
+    EXPECT_EQ(store()->currentSection, StoreManager::kCurrencySection);
     EXPECT_FALSE(DataManager::instance->saveGame);
     EXPECT_EQ(rec().skinList, std::vector<std::string>{"Tobrin"});
 }
@@ -288,7 +288,7 @@ TEST_F(StoreTest, TwoPurchasesInARowTakeBothAmounts) {
     settle();
     EXPECT_FALSE(store()->FriendUnlocked("Bones"));
     EXPECT_EQ(rec().totalCoins, 350);
-    EXPECT_EQ(store()->RequestedSection(), 4);
+    EXPECT_EQ(store()->currentSection, StoreManager::kCurrencySection);
 }
 
 TEST_F(StoreTest, AGoldPackTradesItsGemsForItsGold) {

@@ -45,6 +45,8 @@ TEST(AchievementPictures, WritesTheAchievementsMenu) {
     progress.at(am.IndexOf("Disco Coffin")) = 12;
     HUD_Manager* hud = HUD_Manager::instance.get();
     ASSERT_TRUE(hud);
+    ASSERT_NE(game->bundles->openNow("menu"), nullptr);
+    hud->CreateMenu("Achievements Menu", "menu");
     hud->AchievementsState(true);
     game->engine->run(60);
     EXPECT_TRUE(game->shoot(std::string(folder) + "/menu.png"));

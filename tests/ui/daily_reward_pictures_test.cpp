@@ -31,6 +31,9 @@ TEST(DailyRewardPictures, WritesTheMenuWaitingAndClaimable) {
     // Without a time server the clock reads 0: the next reward in 1 h 2 min 5 s.
     daily.day = 2;
     daily.nextStamp = 3725;
+    // The menu belongs to the main menus: made here from their bundle over the run.
+    ASSERT_NE(game->bundles->openNow("menu"), nullptr);
+    HUD_Manager::instance->CreateMenu("Daily Reward Menu", "menu");
     HUDButtons::OpenDailyReward();
     engine->run(20);
     shoot("daily-reward-waiting");
