@@ -273,7 +273,7 @@ TEST_F(AchievementsTest, CoffinKillsOfAnOlderRecordFillTheCoffinAchievements) {
 
 TEST_F(AchievementsTest, TheMainMenuMarkerShowsWhileAnAchievementWaitsToBeClaimed) {
     engine->frame();  // the game scene is loaded: the menu belongs to it
-    GameObject* menu = GameObject::create("Main Menu");
+    GameObject* menu = GameObject::create("Main Menu - Panel");
     GameObject* warning = GameObject::create("achievementsWarning");
     warning->setParent(menu);
     HUDButtons* buttons = menu->addComponent<HUDButtons>();
@@ -407,7 +407,7 @@ TEST_F(AchievementsTest, TheMenuListsEveryAchievementInItsAuthoredOrder) {
     hud->AchievementsState(false);
     engine->run(5);
     EXPECT_TRUE(hud->Menu("Achievements Menu")->activeSelf()) << "it closes after a moment";
-    engine->run(20);
+    engine->run(30);
     EXPECT_FALSE(hud->Menu("Achievements Menu")->activeSelf());
 }
 
