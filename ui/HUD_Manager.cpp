@@ -232,6 +232,7 @@ void HUD_Manager::awake() {
 
 void HUD_Manager::onDestroy() {
     menus_.clear();
+    hideTickets_.clear();
     if (instance.get() == this) {
         StoreManager::menuState = nullptr;
         DailyRewardManager::menuState = nullptr;
@@ -394,8 +395,9 @@ bool HUD_Manager::IsOpenKey(const std::string& key) const {
 }
 
 bool HUD_Manager::IsOpen(const std::string& name) const {
-    const std::vector<PanelSpec> specs = PanelsOf(name);
-    return PanelOpen(name, specs.front().panel);
+    if (const MenuObjects* m = menu(name); m && !m->panels.empty() && m->panels.front().look)
+        return m->panels.front().look->Open();
+    return IsOpenKey(name);
 }
 
 bool HUD_Manager::PanelOpen(const std::string& name, const std::string& panel) const {

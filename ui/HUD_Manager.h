@@ -15,8 +15,8 @@ namespace tobrin {
 
 class MenuPanel;
 
-// The menu manager of the run: creates the run's screens from their content bundle under its
-// own object, opens and closes them, and keeps on screen what the run tells it through its
+// The menu manager: creates every screen from its content bundle under its own object, opens
+// and closes them, and keeps on screen what the run tells it through its
 // operations (counters, button states, the control layout, the revive countdown, the game-over
 // totals). Its values are read through the getters; only its operations change them.
 class HUD_Manager : public platform::Component {
