@@ -1,6 +1,7 @@
 #include "ui/MenuPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +55,11 @@ void MenuPanel::SetFadeTarget(CanvasGroup* group) {
     apply();
 }
 
+// Both ways start fast and settle softly: opening shows 1 - (1 - p)^3, closing p^3, for the
+// progress p from closed (0) to open (1).
 float MenuPanel::Shown() const {
+    if (!open_)
+        return progress_ * progress_ * progress_;
     const float rest = 1 - progress_;
     return 1 - rest * rest * rest;
 }
@@ -62,7 +67,10 @@ float MenuPanel::Shown() const {
 void MenuPanel::SetFlag(bool open) {
     if (open == open_)
         return;
+    // Turned around half way, the panel goes on from what shows now.
+    const float shown = Shown();
     open_ = open;
+    progress_ = open ? 1 - std::cbrt(1 - shown) : std::cbrt(shown);
     setFlagOnAnimator();
     apply();  // touches follow the flag at once
     if (Animating() && !enabled())

@@ -331,9 +331,15 @@ TEST_F(MenuManagerTest, PanelsEaseInAndOutAndTheBarsOnlyFade) {
     EXPECT_FLOAT_EQ(rect->anchoredPosition.y, 20.0f) << "it rests where it was authored";
     EXPECT_FALSE(options->isActiveAndEnabled()) << "at rest it costs no frame step";
     hud->OptionsState(false);
-    runFor(0.1f);
-    EXPECT_GT(alpha("Options Menu"), 0.0f);
-    EXPECT_LT(alpha("Options Menu"), 1.0f);
+    runFor(0.05f);
+    const float leaving = alpha("Options Menu");
+    EXPECT_GT(leaving, 0.0f);
+    EXPECT_LT(leaving, 1.0f);
+    // Turned around half way, it goes on from what shows.
+    hud->OptionsState(true);
+    EXPECT_NEAR(alpha("Options Menu"), leaving, 1e-4f);
+    runFor(0.05f);
+    EXPECT_GT(alpha("Options Menu"), leaving);
 
     // The top bar's flag is "State": it fades where it stands.
     MenuPanel* bar = look("Main Menu - Fade");
