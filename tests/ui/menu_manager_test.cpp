@@ -26,6 +26,7 @@
 #include "platform/input/InputScript.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
+#include "platform/net/AuthClient.h"
 #include "platform/render/Display.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Ui.h"
@@ -371,6 +372,35 @@ TEST_F(MenuManagerTest, TheHubsButtonsFollowItAndOfflineTheSocialOnesStayOff) {
     hud->OptionsState(false);
     EXPECT_TRUE(interactable("playButton"));
     EXPECT_FALSE(interactable("friendsButton"));
+}
+
+TEST_F(MenuManagerTest, TheHubsMarkersFollowTheAccountWheneverItsStateIsSet) {
+    GameObject* backendObject = GameObject::create("Backend");
+    backendObject->setActive(false);
+    FirebaseManager* backend = backendObject->addComponent<FirebaseManager>();
+    FirebaseManager::instance = backend;
+    startMenu();
+    auto marker = [this](const char* name) {
+        return hud->Element("Main Menu - Panel", name)->activeSelf();
+    };
+    struct Case {
+        bool signedIn, anonymous, forceRename;
+        bool registered, store;
+    };
+    const Case cases[] = {{true, true, false, true, false},
+                          {true, false, true, false, true},
+                          {false, true, false, false, false}};
+    for (const Case& c : cases) {
+        backend->user.reset();
+        if (c.signedIn)
+            backend->user = AuthUser{"uid", c.anonymous ? "" : "a@b.c", c.anonymous};
+        backend->forceUsernameChange = c.forceRename;
+        hud->MainMenuPanelState(false);  // closing refreshes them too
+        EXPECT_EQ(marker("registeredWarning"), c.registered) << c.signedIn << c.anonymous;
+        EXPECT_EQ(marker("storeWarning"), c.store) << c.forceRename;
+        hud->MainMenuPanelState(true);
+        EXPECT_EQ(marker("registeredWarning"), c.registered);
+    }
 }
 
 TEST_F(MenuManagerTest, MenusRegisterByTheirNameWithOrWithoutTheCloneSuffix) {
