@@ -22,12 +22,12 @@ namespace {
 
 // Every menu: its template's bundle, its panels (the objects the flags show and hide) and
 // whether a panel's flag is "State" (a bar that only fades) rather than "Open".
-struct MenuSpec {
+struct MenuEntry {
     const char* menu;
     const char* bundle;
-    HUD_Manager::PanelSpec panels[2];
+    HUD_Manager::PanelInfo panels[2];
 };
-const MenuSpec kMenus[] = {
+const MenuEntry kMenus[] = {
     {"Main Menu - Panel", "menu", {{"mainMenuPanel", false}}},
     {"Main Menu - Fade", "menu", {{"mainMenuFade", true}}},
     {"Options Menu", "menu", {{"optionsPanel", false}}},
@@ -63,8 +63,8 @@ const char* const kUnlockPanel = "Unlock Panel";
 // The social screens need an account: offline their hub buttons stay off.
 const char* const kOnlineButtons[] = {"leaderboardButton", "profileButton", "friendsButton"};
 
-const MenuSpec* spec(const std::string& menu) {
-    for (const MenuSpec& m : kMenus)
+const MenuEntry* entryOf(const std::string& menu) {
+    for (const MenuEntry& m : kMenus)
         if (menu == m.menu)
             return &m;
     return nullptr;
@@ -87,10 +87,10 @@ bool offline() {
 
 }  // namespace
 
-std::vector<HUD_Manager::PanelSpec> HUD_Manager::PanelsOf(const std::string& menu) {
-    std::vector<PanelSpec> out;
-    if (const MenuSpec* m = spec(menu))
-        for (const PanelSpec& p : m->panels)
+std::vector<HUD_Manager::PanelInfo> HUD_Manager::PanelsOf(const std::string& menu) {
+    std::vector<PanelInfo> out;
+    if (const MenuEntry* m = entryOf(menu))
+        for (const PanelInfo& p : m->panels)
             if (p.panel)
                 out.push_back(p);
     if (out.empty())
@@ -99,7 +99,7 @@ std::vector<HUD_Manager::PanelSpec> HUD_Manager::PanelsOf(const std::string& men
 }
 
 std::string HUD_Manager::BundleOf(const std::string& menu) {
-    const MenuSpec* m = spec(menu);
+    const MenuEntry* m = entryOf(menu);
     return m ? m->bundle : "";
 }
 

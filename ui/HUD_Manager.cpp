@@ -295,10 +295,10 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
 
 void HUD_Manager::preparePanels(MenuObjects& m) {
     GameObject* root = m.root.get();
-    const std::vector<PanelSpec> specs = PanelsOf(m.name);
+    const std::vector<PanelInfo> infos = PanelsOf(m.name);
     CanvasGroup* rootGroup = root->getComponent<CanvasGroup>();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        auto it = m.parts.find(specs[i].panel);
+    for (size_t i = 0; i < infos.size(); ++i) {
+        auto it = m.parts.find(infos[i].panel);
         GameObject* panel = it != m.parts.end() ? it->second.get() : nullptr;
         if (!panel && i == 0)
             panel = root;  // a template without its panel: the whole menu shows and hides
@@ -308,13 +308,13 @@ void HUD_Manager::preparePanels(MenuObjects& m) {
         MenuPanel* look = panel->getComponent<MenuPanel>();
         if (!look)
             look = panel->addComponent<MenuPanel>();
-        look->flag = specs[i].stateFlag ? "State" : "Open";
-        look->fadeOnly = specs[i].stateFlag || panel == root;
+        look->flag = infos[i].stateFlag ? "State" : "Open";
+        look->fadeOnly = infos[i].stateFlag || panel == root;
         // A menu of one panel fades as a whole (its dim with it); panels that share a menu
         // fade alone.
-        if (specs.size() == 1 && rootGroup)
+        if (infos.size() == 1 && rootGroup)
             look->SetFadeTarget(rootGroup);
-        m.panels.push_back({specs[i].panel, panel, container, look});
+        m.panels.push_back({infos[i].panel, panel, container, look});
     }
 }
 
@@ -340,13 +340,13 @@ void HUD_Manager::DestroyMenu(const std::string& name) {
 }
 
 std::string HUD_Manager::stateKey(const std::string& menu, const std::string& panel) {
-    const std::vector<PanelSpec> specs = PanelsOf(menu);
-    return specs.empty() || panel == specs.front().panel ? menu : menu + "/" + panel;
+    const std::vector<PanelInfo> infos = PanelsOf(menu);
+    return infos.empty() || panel == infos.front().panel ? menu : menu + "/" + panel;
 }
 
 void HUD_Manager::SetState(const std::string& name, bool open) {
-    const std::vector<PanelSpec> specs = PanelsOf(name);
-    applyRule(name, specs.front().panel, open);
+    const std::vector<PanelInfo> infos = PanelsOf(name);
+    applyRule(name, infos.front().panel, open);
 }
 
 void HUD_Manager::applyRule(const std::string& name, const std::string& panel, bool state) {

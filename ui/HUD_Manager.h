@@ -278,11 +278,11 @@ public:
     bool simpleShopOpen = false;
     // The menus' panels by menu, with their flags, in the order of the menus' table; a menu
     // not in the table has one panel: its root.
-    struct PanelSpec {
+    struct PanelInfo {
         const char* panel;
         bool stateFlag;  // "State" (fade only) instead of "Open"
     };
-    static std::vector<PanelSpec> PanelsOf(const std::string& menu);
+    static std::vector<PanelInfo> PanelsOf(const std::string& menu);
     // The bundle a menu's template lives in ("menu", "scene" or "game"); empty when unknown.
     static std::string BundleOf(const std::string& menu);
     // A panel's object, and the container that opening shows (its parent, or the menu's root

@@ -67,7 +67,7 @@ json button(const std::string& name) {
 // panel(s) named as the table says.
 json menuTemplate(const std::string& menu) {
     json panels = json::array();
-    for (const HUD_Manager::PanelSpec& p : HUD_Manager::PanelsOf(menu)) {
+    for (const HUD_Manager::PanelInfo& p : HUD_Manager::PanelsOf(menu)) {
         json kids = json::array();
         if (menu == "Main Menu - Panel") {
             kids.push_back(
