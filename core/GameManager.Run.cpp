@@ -32,12 +32,6 @@ using namespace game_manager;
 
 namespace {
 
-const char* const kMainMenus[] = {"Credits Menu",     "Options Menu",      "Store Menu",
-                                  "Leaderboard Menu", "Achievements Menu", "Profile Menu",
-                                  "Mini Panel",       "Main Menu - Panel", "Main Menu - Fade",
-                                  "Friends Menu",     "Daily Reward Menu", "OWO Menu"};
-const char* const kRunMenus[] = {"Game HUD", "Pause Menu", "Game Over Menu", "Revive Menu",
-                                 "Simple Shop Menu"};
 const char* const kSideZones[] = {"park", "cemetery", "industrial", "military"};
 
 bool keepAllZones() {
@@ -82,8 +76,7 @@ Routine GameManager::LoadGameProcess() {
         sc->LoadSliderState(true);
     }
     if (HUD_Manager* h = hud())
-        for (const char* menu : kMainMenus)
-            h->DestroyMenu(menu);
+        h->CompleteMainMenuState(false);
     slider(0.1f, "");
     if (abm)
         abm->UnloadAssetBundle("menu");
@@ -99,10 +92,12 @@ Routine GameManager::LoadGameProcess() {
             co_await LoadAllZoneBundles();
     }
     if (HUD_Manager* h = hud()) {
-        for (const char* menu : kRunMenus)
-            h->CreateMenu(menu, "game");
-        for (const char* menu : {"Game HUD", "Pause Menu", "Revive Menu", "Simple Shop Menu"})
-            h->SetState(menu, false);
+        h->CompleteGameState(true);
+        h->GameHudState(false);
+        h->PauseState(false);
+        h->RevivePlayerState(false);
+        h->SimpleShopMenuState(false);
+        h->GameOverState(false);
     }
     DataManager* data = DataManager::instance.get();
     if (keepAllZones() || noneLevel) {
@@ -339,6 +334,8 @@ Routine GameManager::FriendPositionSet() {
 void GameManager::PauseGame() {
     if (!pauseState && inRevivingMenu)
         return;  // the revive menu holds the game itself; its countdown must not be paused
+    if (!pauseState && hordeZombieJumpAnim)
+        return;  // nor the horde's catch: its pause menu would not open over it
     pauseState = !pauseState;
     menuState("Pause Menu", pauseState);
     if (pauseState)
@@ -408,9 +405,96 @@ void GameManager::RestartGame() {
 }
 
 void GameManager::ReturnMainMenu() {
-    // First cut: the run ends as a restart does.
     ++mainMenuReturns;
-    RestartGame();
+    if (PowerUpManager* p = PowerUpManager::instance.get())
+        p->LoseAllPowerUps();
+    leaveRun();
+    if (HUD_Manager* h = hud())
+        h->EnablePauseButton(false);
+    currentVelocityH = 0;
+    playerAcceleration = 0;
+    if (CameraGroupTrack* g = cameraGroup.get()) {
+        g->cameraAcceleration = 0;
+        g->cameraVelocity = 0;
+    }
+    inGame = false;
+    Time::setTimeScale(1);
+    startRoutine(ReturnMainMenuCo());
+}
+
+Routine GameManager::ReturnMainMenuCo() {
+    TutorialManager* tutorial = TutorialManager::instance.get();
+    const bool wasTutorial = tutorial && tutorial->playingTutorial;
+    if (wasTutorial)
+        tutorial->tutorialPhase = TutorialManager::TutorialPhase::ForceEnd;
+    if (SceneController* sc = scenes())
+        co_await sc->FadeIn();
+    if (Light* s = sun.get())
+        s->intensity = defaultSunValue;
+    weeklyRun = false;
+    stats = Stats();
+    TakeCoin(0);
+    TakeGem(0);
+    if (AssetBundle_Manager* abm = bundles()) {
+        if (BlockManager* b = BlockManager::instance.get())
+            for (const std::string& zone : b->blockLevels.zoneNames())
+                if (zone != "city")
+                    abm->UnloadAssetBundle(zone);
+        abm->UnloadAssetBundle("game");
+        co_await abm->LoadExampleBundle("city");
+        co_await abm->LoadExampleBundle("menu");
+    }
+    if (pauseState)
+        PauseGame();
+    if (HUD_Manager* h = hud()) {
+        h->CompleteGameState(false);
+        h->CompleteMainMenuState(true);
+        // A session that began with a run has no unlock panel yet.
+        if (!h->Menu("Unlock Panel")) {
+            h->CreateMenu("Unlock Panel", "scene");
+            h->UnlockPanelState(false);
+        }
+    }
+    co_await wait::nextFrame();  // the menus' components have started
+    if (HUD_Manager* h = hud())
+        h->MainMenuStartStates();
+    co_await wait::realSeconds(0.1f);
+    ResetGameScene();
+    if (Animator* a = cameraAnim.get())
+        a->setTriggerIfDefined("Menu");
+    CameraGroupTrack* group = cameraGroup.get();
+    if (group && group->effect)
+        group->effect->stop();
+    inRevivingMenu = false;
+    if (MusicManager* m = MusicManager::instance.get())
+        m->MusicReguar();
+    if (!wasTutorial)
+        RandomInterstitial();
+    if (Shake* shake = camShake.get())
+        shake->Call_MoveTo(false, 1);
+    Time::setTimeScale(1);
+    if (HordeInfo* info = HordeInfo::instance.get())
+        GameObject::destroy(info->gameObject());
+    if (group)
+        group->horde = nullptr;
+    if (PlayerController* runner = playerRunner.get())
+        runner->audioListenerEnabled = false;
+    if (SceneController* sc = scenes())
+        co_await sc->FadeOut();
+}
+
+Routine GameManager::FriendsWarningUpdate() {
+    if (DataManager* data = DataManager::instance.get()) {
+        RoutineHandle load = data->startRoutine(data->Call_Firebase_Load_Social());
+        co_await load;
+    }
+    HUD_Manager* h = hud();
+    GameObject* warning = h ? h->Element("Main Menu - Panel", "friendsMenuWarning") : nullptr;
+    const DataManager* data = DataManager::instance.get();
+    // The list always begins with the placeholder "Null".
+    const bool pending = data && data->firebaseSocialData.friendsPending.size() > 1;
+    if (warning && warning->activeSelf() != pending)
+        warning->setActive(pending);
 }
 
 Routine GameManager::RestartGameCo() {

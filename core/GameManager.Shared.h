@@ -24,8 +24,9 @@ inline void slider(float value, const std::string& text) {
         sc->UpdateLoadSlider(value, text);
 }
 
+// A menu's state operation, by the menu's name (the rules of its operation apply).
 inline void menuState(const char* menu, bool open) {
-    if (HUD_Manager* h = hud())
+    if (HUD_Manager* h = hud(); h && !h->MenuState(menu, open))
         h->SetState(menu, open);
 }
 

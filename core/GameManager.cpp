@@ -15,6 +15,7 @@
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "powerups/PowerUpManager.h"
+#include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tools/FrameTrace.h"
 
@@ -115,6 +116,12 @@ Routine GameManager::StartScene() {
     if (abm && abm->canLoadAssetBundle) {
         abm->UnloadAssetBundle("intro");
         co_await wait::nextFrame();
+        // A run started at once has no main menus (see below): their bundle waits for them.
+        if (!autoPlay) {
+            co_await abm->LoadExampleBundle("menu");
+            slider(0.5f, "Menu Loaded");
+            co_await wait::nextFrame();
+        }
         co_await abm->LoadExampleBundle("city");
         slider(0.7f, "City Loaded");
         co_await wait::nextFrame();
@@ -145,6 +152,16 @@ Routine GameManager::StartScene() {
     co_await BlockManager::instance->StartBlocks();
     if (!HUD_Manager::instance)
         GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
+    // The scene lands in the main menu. A run started at once (autoPlay) skips the main menus:
+    // it starts in the frame it always did, and nothing the menus do at their build (the daily
+    // reward's first pass, the store's set-up, the options applied to the runner) comes before
+    // a run that must depend only on its seed and input.
+    if (!autoPlay) {
+        if (AssetBundle_Manager* b = bundles())
+            co_await b->LoadExampleBundle("menu");
+        if (HUD_Manager* h = hud())
+            co_await h->startRoutine(h->StartMenu());
+    }
     slider(0.92f, "HUD Manager Created");
     initialPlayerAcceleration = playerAcceleration;
     initialPlayerVelocity = currentVelocityH;
@@ -167,8 +184,14 @@ Routine GameManager::StartScene() {
         FirebaseManager* backend = FirebaseManager::instance.get();
         return !backend || backend->PlayAllowed();
     });
-    if (autoPlay)
+    DataManager* data = DataManager::instance.get();
+    if (autoPlay) {
         CallLoadGameProcess();
+    } else if (data && data->forceTutorial) {
+        // As the main menu's Play button does: a new player goes straight into the tutorial.
+        weeklyRun = false;
+        CallLoadGameProcess();
+    }
 }
 
 // ---- The frame ----

@@ -102,7 +102,9 @@ public:
     // Frame of the run's start (inGame set), for the simulation summary; 0 before any run.
     uint64_t runStartFrame = 0;
     int restartsAsked = 0;  // RestartGame calls, for the recording of a session
-    // Until the main menu exists: start a run as soon as the scene is up.
+    // Start a run as soon as the scene is up, without the main menus (the simulation, the
+    // headless and bot runs, verify). The window program sets it false before the scene's
+    // start: the scene then lands in the main menu and a run begins with its Play button.
     bool autoPlay = true;
 
     void awake() override;
@@ -140,9 +142,14 @@ public:
     platform::Routine PauseRemove();
     void PauseButtonState(bool state);
     void RestartGame();
-    // From a run (pause or game over) back to the main menu; counted in `mainMenuReturns`.
+    // From a run (pause or game over) back to the main menu: the run ends as a restart ends
+    // it, the scene is set back without a new run, the run menus go and the main menus come.
+    // Each call counts in `mainMenuReturns` (the window's recorder ends a session there).
     void ReturnMainMenu();
+    platform::Routine ReturnMainMenuCo();
     int32_t mainMenuReturns = 0;
+    // Refreshes the hub's friends marker: a friend request waits.
+    platform::Routine FriendsWarningUpdate();
     platform::Routine RestartGameCo();
     void ResetGameScene();
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -23,8 +25,10 @@ public:
     static inline platform::Ref<HUDButtons> pauseMenuInstance;
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
-    static inline platform::Ref<HUDButtons> mainMenuInstance;
     static inline platform::Ref<HUDButtons> mainMenuPanelInstance;
+    // The hub's old name, kept as another name of mainMenuPanelInstance for callers not yet
+    // moved to it.
+    static inline platform::Ref<HUDButtons>& mainMenuInstance = mainMenuPanelInstance;
     static inline platform::Ref<HUDButtons> mainMenuFadeInstance;
     static inline platform::Ref<HUDButtons> optionsMenuInstance;
     static inline platform::Ref<HUDButtons> creditsInstance;
@@ -39,6 +43,19 @@ public:
 
     void awake() override;
     void start() override;
+
+    // ---- Registration (HUDButtons.cpp) ----
+    // A menu registers under its object name; a created copy may carry the engine's suffix
+    // "(Clone)", which this drops.
+    static std::string MenuName(const std::string& objectName);
+    // Whether this component is the menu `menu` (with or without the suffix).
+    bool IsMenu(const char* menu) const;
+    // Each group's registerX runs when the component wakes, right after the registry took it:
+    // the menu's whole tree exists then (its components loaded, not awake yet). Work that needs
+    // the tree awake goes through whenStarted: it runs at this component's start (the frame
+    // after the menu was made, or its first opening when it was made closed).
+    void whenStarted(std::function<void()> fill) { startFills_.push_back(std::move(fill)); }
+    // ---- end of registration ----
 
     // Game HUD.
     void Game_PauseButton();
@@ -158,6 +175,8 @@ private:
     void registerSocial();
     void registerStoreMenu();
     void handle(const char* message, void (HUDButtons::*handler)());
+    void registerMenu();
+    std::vector<std::function<void()>> startFills_;
 };
 
 }  // namespace tobrin

@@ -40,7 +40,7 @@ void HUD_Manager::AchievementsState(bool state) {
     if (!state)
         if (HUDButtons* hub = HUDButtons::mainMenuPanelInstance.get())
             hub->AchievementWarningCheck();
-    MainMenuPanelState(!state);
+    hubTakes(!state);
     if (Menu(kAchievementsMenu))
         startRoutine(LoadAchievements(state));
 }
@@ -119,7 +119,7 @@ void HUD_Manager::DailyRewardState(bool state) {
     SetState(kDailyRewardMenu, state);
     // The menu lies over the hub: once it reads closed, the hub opens (when there is one).
     if (!IsOpen(kDailyRewardMenu) && Menu(kHub))
-        MainMenuPanelState(true);
+        hubTakes(true);
 }
 
 std::string HUD_Manager::ConvertToTime(double totalTime) {

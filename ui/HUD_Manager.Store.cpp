@@ -28,7 +28,7 @@ void HUD_Manager::StoreState(bool state) {
             store->SetAvatarSection(0);
     }
     SetState(kStoreMenu, state);
-    MainMenuPanelState(!state);
+    hubTakes(!state);
     if (Menu(kStoreMenu))
         startRoutine(LoadStore(state));
 }

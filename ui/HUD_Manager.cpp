@@ -27,6 +27,7 @@
 #include "ui/HudBurst.h"
 #include "ui/HudPressButton.h"
 #include "ui/HudShape.h"
+#include "ui/MenuPanel.h"
 #include "ui/TranslateManager.h"
 #include "ui/TranslateText.h"
 
@@ -192,6 +193,7 @@ void HUD_Manager::registerTypes() {
     ComponentRegistry::add<HudShape>("HudShape");
     ComponentRegistry::add<HudBurst>("HudBurst");
     ComponentRegistry::add<TranslateText>("TranslateText");
+    MenuPanel::registerType();
 }
 
 void HUD_Manager::awake() {
@@ -202,7 +204,7 @@ void HUD_Manager::awake() {
         return TranslateManager::GetString(key);
     };
     StoreManager::menuState = [](const std::string& menu, bool open) {
-        if (HUD_Manager* h = instance.get())
+        if (HUD_Manager* h = instance.get(); h && !h->MenuState(menu, open))
             h->SetState(menu, open);
     };
     DailyRewardManager::menuState = [](bool open) {
@@ -230,6 +232,7 @@ void HUD_Manager::awake() {
 
 void HUD_Manager::onDestroy() {
     menus_.clear();
+    hideTickets_.clear();
     if (instance.get() == this) {
         StoreManager::menuState = nullptr;
         DailyRewardManager::menuState = nullptr;
@@ -257,12 +260,29 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
     }
     root->setName(name);
     MenuObjects m;
+    m.name = name;
     m.root = root;
     collect(root, m.parts);
     m.slots = resolveSlots(m.parts);
-    if (MenuObjects* old = menu(name); old && old->root)
-        GameObject::destroy(old->root.get());
-    menus_[name] = std::move(m);
+    preparePanels(m);
+    // The state last set for the menu shows at once (closed when none). A container holding
+    // an open panel is shown; one whose panels were closed before is hidden; a menu never set
+    // stays as its template has it until its first state (its components start meanwhile, as
+    // the main menus' first build expects), closed and taking no touches.
+    for (PanelObjects& p : m.panels)
+        if (MenuPanel* look = p.look.get())
+            look->Snap(IsOpenKey(stateKey(name, p.name)));
+    for (PanelObjects& p : m.panels) {
+        bool open = false, set = false;
+        for (const PanelObjects& q : m.panels)
+            if (q.container.get() == p.container.get()) {
+                open = open || (q.look && q.look->Open());
+                set = set || menuStates.count(stateKey(name, q.name)) > 0;
+            }
+        if (open || set)
+            setActive(p.container.get(), open);
+    }
+    menus_.push_back(std::move(m));
     if (name == kGameHud) {
         buffContainer = Element(name, "Buff Container");
         petImage = Element(name, "petImage");
@@ -270,53 +290,152 @@ void HUD_Manager::CreateMenu(const std::string& name, const std::string& bundle)
         if (PlayerController* runner = PlayerController::instance.get())
             runner->ApplyStoredControls();
     }
-    const bool open = IsOpen(name);
-    setActive(root, open);
-    menus_[name].fade = 1;
     Refresh();
+}
+
+void HUD_Manager::preparePanels(MenuObjects& m) {
+    GameObject* root = m.root.get();
+    const std::vector<PanelInfo> infos = PanelsOf(m.name);
+    CanvasGroup* rootGroup = root->getComponent<CanvasGroup>();
+    for (size_t i = 0; i < infos.size(); ++i) {
+        auto it = m.parts.find(infos[i].panel);
+        GameObject* panel = it != m.parts.end() ? it->second.get() : nullptr;
+        if (!panel && i == 0)
+            panel = root;  // a template without its panel: the whole menu shows and hides
+        if (!panel)
+            continue;
+        GameObject* container = panel == root ? root : panel->parent();
+        MenuPanel* look = panel->getComponent<MenuPanel>();
+        if (!look)
+            look = panel->addComponent<MenuPanel>();
+        look->flag = infos[i].stateFlag ? "State" : "Open";
+        look->fadeOnly = infos[i].stateFlag || panel == root;
+        // A menu of one panel fades as a whole (its dim with it); panels that share a menu
+        // fade alone.
+        if (infos.size() == 1 && rootGroup)
+            look->SetFadeTarget(rootGroup);
+        m.panels.push_back({infos[i].panel, panel, container, look});
+    }
 }
 
 void HUD_Manager::DestroyMenu(const std::string& name) {
-    createdMenus.erase(name);
-    menuStates.erase(name);
-    auto it = menus_.find(name);
-    if (it == menus_.end())
+    // The first child of that name, as the menus were made; one copy per call.
+    GameObject* first = nullptr;
+    for (size_t i = 0; i < gameObject()->childCount() && !first; ++i) {
+        GameObject* c = gameObject()->child(i);
+        if (c->name() == name && !c->destroying())
+            first = c;
+    }
+    if (!first)
         return;
-    if (GameObject* root = it->second.root.get())
-        GameObject::destroy(root);
-    menus_.erase(it);
+    GameObject::destroy(first);
+    std::erase_if(menus_,
+                  [first](const MenuObjects& m) { return !m.root || m.root.get() == first; });
+    if (!menu(name)) {
+        createdMenus.erase(name);
+        std::erase_if(menuStates, [&name](const auto& entry) {
+            return entry.first == name || entry.first.rfind(name + "/", 0) == 0;
+        });
+    }
+}
+
+std::string HUD_Manager::stateKey(const std::string& menu, const std::string& panel) {
+    const std::vector<PanelInfo> infos = PanelsOf(menu);
+    return infos.empty() || panel == infos.front().panel ? menu : menu + "/" + panel;
 }
 
 void HUD_Manager::SetState(const std::string& name, bool open) {
-    const bool was = IsOpen(name);
-    menuStates[name] = open;
+    const std::vector<PanelInfo> infos = PanelsOf(name);
+    applyRule(name, infos.front().panel, open);
+}
+
+void HUD_Manager::applyRule(const std::string& name, const std::string& panel, bool state) {
+    const std::string key = stateKey(name, panel);
+    const bool was = IsOpenKey(key);
+    menuStates[key] = state;
     MenuObjects* m = menu(name);
-    if (!m || !m->root)
+    PanelObjects* p = nullptr;
+    if (m)
+        for (PanelObjects& q : m->panels)
+            if (q.name == panel)
+                p = &q;
+    if (!p || !p->panel) {
+        if (state && !was)
+            panelOpened(name);
         return;
-    if (open && !was) {
-        m->fade = 0;
-        if (name == kReviveMenu)
-            setInteractableIfChanged(Element(name, "reviveVideoButton"), true);
-        if (name == kGameOverMenu)
-            recordEffectsPlayed_ = false;
     }
-    setActive(m->root.get(), open);
+    if (GameObject* container = p->container.get()) {
+        if (state) {
+            ++hideTickets_[container];  // a hide on its way no longer applies
+            if (!container->activeSelf())
+                container->setActive(true);
+        } else if (container->activeSelf()) {
+            startRoutine(DeactivateObjDelay(container));
+        }
+    }
+    MenuPanel* look = p->look.get();
+    const bool opens = state && !(look ? look->Open() : was);
+    if (look)
+        look->SetFlag(state);
+    if (opens)
+        panelOpened(name);
     Refresh();
 }
 
-bool HUD_Manager::IsOpen(const std::string& name) const {
-    auto it = menuStates.find(name);
+void HUD_Manager::panelOpened(const std::string& name) {
+    if (name == kReviveMenu)
+        setInteractableIfChanged(Element(name, "reviveVideoButton"), true);
+    if (name == kGameOverMenu)
+        recordEffectsPlayed_ = false;
+}
+
+bool HUD_Manager::IsOpenKey(const std::string& key) const {
+    auto it = menuStates.find(key);
     return it != menuStates.end() && it->second;
 }
 
+bool HUD_Manager::IsOpen(const std::string& name) const {
+    if (const MenuObjects* m = menu(name); m && !m->panels.empty() && m->panels.front().look)
+        return m->panels.front().look->Open();
+    return IsOpenKey(name);
+}
+
+bool HUD_Manager::PanelOpen(const std::string& name, const std::string& panel) const {
+    if (const MenuObjects* m = menu(name))
+        for (const PanelObjects& p : m->panels)
+            if (p.name == panel && p.look)
+                return p.look->Open();
+    return IsOpenKey(stateKey(name, panel));
+}
+
+GameObject* HUD_Manager::Panel(const std::string& name, const std::string& panel) const {
+    if (const MenuObjects* m = menu(name))
+        for (const PanelObjects& p : m->panels)
+            if (p.name == panel)
+                return p.panel.get();
+    return nullptr;
+}
+
+GameObject* HUD_Manager::Container(const std::string& name, const std::string& panel) const {
+    if (const MenuObjects* m = menu(name))
+        for (const PanelObjects& p : m->panels)
+            if (p.name == panel)
+                return p.container.get();
+    return nullptr;
+}
+
 HUD_Manager::MenuObjects* HUD_Manager::menu(const std::string& name) {
-    auto it = menus_.find(name);
-    return it == menus_.end() ? nullptr : &it->second;
+    for (MenuObjects& m : menus_)
+        if (m.name == name && m.root && !m.root->destroying())
+            return &m;
+    return nullptr;
 }
 
 const HUD_Manager::MenuObjects* HUD_Manager::menu(const std::string& name) const {
-    auto it = menus_.find(name);
-    return it == menus_.end() ? nullptr : &it->second;
+    for (const MenuObjects& m : menus_)
+        if (m.name == name && m.root && !m.root->destroying())
+            return &m;
+    return nullptr;
 }
 
 GameObject* HUD_Manager::Menu(const std::string& name) const {
@@ -422,13 +541,12 @@ void HUD_Manager::lateUpdate() {
     perfectLeft_ = std::max(0.0f, perfectLeft_ - dt);
     const bool sign = hudBools.count("Sign") && hudBools.at("Sign");
     signAlpha_ = std::clamp(signAlpha_ + (sign ? dt : -dt) * kSignFadeRate, 0.0f, 1.0f);
-    for (auto& [name, m] : menus_)
-        m.fade = std::min(1.0f, m.fade + dt * kMenuFadeRate);
     Refresh();
 }
 
 void HUD_Manager::Refresh() {
-    for (auto& [name, m] : menus_) {
+    for (MenuObjects& m : menus_) {
+        const std::string& name = m.name;
         GameObject* root = m.root.get();
         if (!root)
             continue;
@@ -439,7 +557,6 @@ void HUD_Manager::Refresh() {
         // does every frame's late update).
         if (!root->activeInHierarchy())
             continue;
-        setGroupIfChanged(root, m.fade);
         if (name == kGameHud)
             refreshHud(m);
         else if (name == kPauseMenu)
@@ -527,7 +644,8 @@ void HUD_Manager::refreshGameOver(MenuObjects& m) {
     setActive(part(kNormalPanel), !recordPanel);
     setActive(part(kRecordPanel), recordPanel);
     setGroupIfChanged(part(kGameOverButtons), 1, restartButtonsInteractable);
-    if (recordPanel && !recordEffectsPlayed_ && m.root->activeInHierarchy())
+    if (recordPanel && !recordEffectsPlayed_ && !m.panels.empty() && m.panels.front().look &&
+        m.panels.front().look->Open())
         PlayRecordParticles();
 }
 

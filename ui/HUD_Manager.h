@@ -13,8 +13,10 @@
 
 namespace tobrin {
 
-// The menu manager of the run: creates the run's screens from their content bundle under its
-// own object, opens and closes them, and keeps on screen what the run tells it through its
+class MenuPanel;
+
+// The menu manager: creates every screen from its content bundle under its own object, opens
+// and closes them, and keeps on screen what the run tells it through its
 // operations (counters, button states, the control layout, the revive countdown, the game-over
 // totals). Its values are read through the getters; only its operations change them.
 class HUD_Manager : public platform::Component {
@@ -27,7 +29,6 @@ public:
     static constexpr float kHitFlashSeconds = 0.3f;
     static constexpr float kPerfectSeconds = 1.2f;
     static constexpr float kSignFadeRate = 4;  // banner opacity per second
-    static constexpr float kMenuFadeRate = 7;  // opacity per second of a menu that opens
 
     // The component types of the run's screens, for their templates.
     static void registerTypes();
@@ -38,10 +39,15 @@ public:
 
     // Menus.
     // Creates the template `menu` of bundle `bundle` under this object, named `menu`, in the
-    // state last set for it (closed when none).
+    // state last set for it (closed when none). A second copy under the same name is made
+    // beside the first; lookups and DestroyMenu take the first.
     void CreateMenu(const std::string& menu, const std::string& bundle);
+    // Destroys the first copy of `menu`; nothing when there is none.
     void DestroyMenu(const std::string& menu);
+    // The common open and close rule on the menu's panel, without the rules of its state
+    // operation (MenuState applies those).
     void SetState(const std::string& menu, bool open);
+    // The menu's flag (its first panel's); for a menu not created, the state last set.
     bool IsOpen(const std::string& menu) const;
     // The menu's object, or nullptr when it was not created (or its template is missing).
     platform::GameObject* Menu(const std::string& menu) const;
@@ -261,10 +267,32 @@ public:
     void CompleteGameState(bool active);
     // The first build of the menus when the game scene starts.
     platform::Routine StartMenu();
+    // The main menus' starting states: the hub and the top bar open, every other screen closed
+    // and hidden at once (the first build, and the return from a run).
+    void MainMenuStartStates();
+    // Waits a quarter second of real time, then hides `obj` if it still exists and none of the
+    // panels it holds has been opened again meanwhile.
     platform::Routine DeactivateObjDelay(platform::Ref<platform::GameObject> obj);
+    static constexpr float kDeactivateDelay = 0.25f;
     // A translated message (its key `code`) shown on `text` for three seconds.
     platform::Routine TextError(platform::Ref<platform::GameObject> text, std::string code);
+    static constexpr float kTextErrorSeconds = 3;
     bool simpleShopOpen = false;
+    // The menus' panels by menu, with their flags, in the order of the menus' table; a menu
+    // not in the table has one panel: its root.
+    struct PanelInfo {
+        const char* panel;
+        bool stateFlag;  // "State" (fade only) instead of "Open"
+    };
+    static std::vector<PanelInfo> PanelsOf(const std::string& menu);
+    // The bundle a menu's template lives in ("menu", "scene" or "game"); empty when unknown.
+    static std::string BundleOf(const std::string& menu);
+    // A panel's object, and the container that opening shows (its parent, or the menu's root
+    // when the template has no such panel); nullptr when the menu was not created.
+    platform::GameObject* Panel(const std::string& menu, const std::string& panel) const;
+    platform::GameObject* Container(const std::string& menu, const std::string& panel) const;
+    // A panel's flag (false when the menu or the panel is missing).
+    bool PanelOpen(const std::string& menu, const std::string& panel) const;
     // ---- end of menu manager ----
 
     // ---- Language (HUD_Manager.Language.cpp) ----
@@ -314,14 +342,32 @@ private:
     platform::Ref<platform::GameObject> petImage;
     int32_t reviveFlashes = 0;
 
+    struct PanelObjects {
+        std::string name;
+        platform::Ref<platform::GameObject> panel;
+        platform::Ref<platform::GameObject> container;
+        platform::Ref<MenuPanel> look;
+    };
     struct MenuObjects {
+        std::string name;
         platform::Ref<platform::GameObject> root;
         std::map<std::string, platform::Ref<platform::GameObject>> parts;  // first of each name
         // The elements the refresh writes, looked up once when the menu is made (see kSlots in
         // the source): the refresh runs every frame, a name lookup each time cost more than it.
         std::vector<platform::Ref<platform::GameObject>> slots;
-        float fade = 1;
+        std::vector<PanelObjects> panels;  // the first is the menu's own
     };
+    // The common rule on one panel of a menu; the flag is remembered for the menu's next copy.
+    void applyRule(const std::string& menu, const std::string& panel, bool state);
+    void panelOpened(const std::string& menu);
+    bool IsOpenKey(const std::string& key) const;
+    static std::string stateKey(const std::string& menu, const std::string& panel);
+    void preparePanels(MenuObjects& m);
+    // Makes every hub button (under "mainMenuButtons") interactable or not; offline the social
+    // buttons stay off.
+    void hubButtonsInteractable(bool on);
+    // The hub takes `open` when it exists and reads otherwise (the full-screen menus).
+    void hubTakes(bool open);
     void refreshHud(MenuObjects& m);
     void refreshPause(MenuObjects& m);
     void refreshRevive(MenuObjects& m);
@@ -329,7 +375,10 @@ private:
     MenuObjects* menu(const std::string& name);
     const MenuObjects* menu(const std::string& name) const;
 
-    std::map<std::string, MenuObjects> menus_;
+    std::vector<MenuObjects> menus_;  // every copy, in creation order
+    // Bumped by every open and close of a container: a delayed hide applies only when it
+    // carries the newest number.
+    std::map<const platform::GameObject*, uint64_t> hideTickets_;
     float hitLeft_ = 0;
     float perfectLeft_ = 0;
     float signAlpha_ = 0;

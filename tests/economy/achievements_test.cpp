@@ -273,7 +273,7 @@ TEST_F(AchievementsTest, CoffinKillsOfAnOlderRecordFillTheCoffinAchievements) {
 
 TEST_F(AchievementsTest, TheMainMenuMarkerShowsWhileAnAchievementWaitsToBeClaimed) {
     engine->frame();  // the game scene is loaded: the menu belongs to it
-    GameObject* menu = GameObject::create("Main Menu");
+    GameObject* menu = GameObject::create("Main Menu - Panel");
     GameObject* warning = GameObject::create("achievementsWarning");
     warning->setParent(menu);
     HUDButtons* buttons = menu->addComponent<HUDButtons>();

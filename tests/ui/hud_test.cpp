@@ -78,12 +78,16 @@ protected:
 TEST_F(HudScreensTest, EveryRunMenuIsBuiltClosedAndOpensByItsState) {
     for (const char* m : kMenus) {
         ASSERT_NE(hud->Menu(m), nullptr) << m;
-        EXPECT_FALSE(hud->Menu(m)->activeSelf()) << m;
+        EXPECT_FALSE(hud->IsOpen(m)) << m;
         hud->SetState(m, true);
+        EXPECT_TRUE(hud->IsOpen(m)) << m;
         EXPECT_TRUE(hud->Menu(m)->activeInHierarchy()) << m;
         hud->SetState(m, false);
-        EXPECT_FALSE(hud->Menu(m)->activeInHierarchy()) << m;
+        EXPECT_FALSE(hud->IsOpen(m)) << m;
     }
+    engine->run(20);  // a closed menu hides a quarter second later
+    for (const char* m : kMenus)
+        EXPECT_FALSE(hud->Menu(m)->activeInHierarchy()) << m;
     EXPECT_EQ(HUDButtons::gameOverMenuInstance->gameObject(), hud->Menu("Game Over Menu"));
     hud->DestroyMenu("Pause Menu");
     EXPECT_EQ(hud->Menu("Pause Menu"), nullptr);
