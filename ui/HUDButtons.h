@@ -26,9 +26,6 @@ public:
     static inline platform::Ref<HUDButtons> reviveMenuInstance;
     static inline platform::Ref<HUDButtons> gameOverMenuInstance;
     static inline platform::Ref<HUDButtons> mainMenuPanelInstance;
-    // The hub's old name, kept as another name of mainMenuPanelInstance for callers not yet
-    // moved to it.
-    static inline platform::Ref<HUDButtons>& mainMenuInstance = mainMenuPanelInstance;
     static inline platform::Ref<HUDButtons> mainMenuFadeInstance;
     static inline platform::Ref<HUDButtons> optionsMenuInstance;
     static inline platform::Ref<HUDButtons> creditsInstance;

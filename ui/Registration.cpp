@@ -21,7 +21,7 @@ void RegisterUiTypes() {
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {
-        if (HUDButtons* mainMenu = HUDButtons::mainMenuInstance.get())
+        if (HUDButtons* mainMenu = HUDButtons::mainMenuPanelInstance.get())
             mainMenu->AchievementWarningCheck();
     };
 }

@@ -279,7 +279,7 @@ TEST_F(AchievementsTest, TheMainMenuMarkerShowsWhileAnAchievementWaitsToBeClaime
     HUDButtons* buttons = menu->addComponent<HUDButtons>();
     engine->frame();
     EXPECT_FALSE(warning->activeSelf());
-    ASSERT_EQ(HUDButtons::mainMenuInstance.get(), buttons);
+    ASSERT_EQ(HUDButtons::mainMenuPanelInstance.get(), buttons);
     completeNow("Boing");
     EXPECT_TRUE(warning->activeSelf()) << "refreshed when an achievement completes";
     EXPECT_TRUE(am().Claim(index("Boing")));

@@ -282,7 +282,7 @@ TEST_F(DailyRewardTest, TheFirstPassOpensAWaitingRewardUnlessATutorialIsDue) {
 }
 
 TEST_F(DailyRewardTest, TheMainMenusMarkerShowsAWaitingReward) {
-    GameObject* mainMenu = GameObject::create("Main Menu");
+    GameObject* mainMenu = GameObject::create("Main Menu - Panel");
     GameObject* warning = GameObject::create("dailyRewardWarning");
     warning->setParent(mainMenu);
     DailyRewardManager::mainMenuScreen = mainMenu;
