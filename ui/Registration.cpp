@@ -4,6 +4,7 @@
 #include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/SmallWidgets.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -16,6 +17,7 @@ void RegisterUiTypes() {
     // The interface controls of the platform layer come with them.
     HUD_Manager::registerTypes();
     AchievementContent::registerType();
+    RegisterOptionsTypes();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {
