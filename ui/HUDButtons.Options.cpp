@@ -203,7 +203,7 @@ void HUDButtons::OptionsMenu_SideButtons(int32_t index) {
     UiButton* left = Ui::find<UiButton>(gameObject(), "setDashLeftButton");
     if (index != 0 && index != 1)
         return;
-    // Index 1 puts the dash on the right: its button is the one that can no longer be chosen.
+    // Index 1 puts the dash on the left, 0 on the right: the side in use cannot be chosen again.
     if (left)
         left->interactable = index == 0;
     if (right)

@@ -114,7 +114,8 @@ public:
     void OptionsMenu_LanguageButton();
     void OptionsMenu_ControlsButton();
     void OptionsMenu_ControlsSetButton(int32_t index);
-    // The side buttons: the one of the side in use (stored index 1: dash right) is disabled.
+    // The side buttons: the one of the side in use is disabled (stored index 1: the dash on the
+    // left, 0: on the right).
     void OptionsMenu_SideButtons(int32_t index);
     // A new graphics quality: the change runs behind the scene fade (QualitySet).
     void OptionsMenu_QualitySetButton(int32_t index);

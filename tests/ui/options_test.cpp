@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
 #include "economy/AchievementsManager.h"
+#include "haptics/OWOTCPClient.h"
+#include "level/RandomizeLightAnimIndex.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
@@ -23,11 +29,15 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiInputField.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "platform/ui/UiToggle.h"
+#include "platform/window/SdlWindow.h"
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "tests/platform/LoopbackListener.h"
 #include "tests/support/TestFolder.h"
 #include "ui/Credits.h"
 #include "ui/HUDButtons.h"
@@ -157,6 +167,22 @@ TEST_F(OptionsTest, ChoosingTheQualityInUseDoesNothing) {
     EXPECT_FALSE(Ui::findObject(q->child(1), "Image")->activeSelf());
 }
 
+TEST_F(OptionsTest, AQualityChangeRedrawsTheLightsWithoutMovingTheSharedGenerator) {
+    HUDButtons* menu = options();
+    data->localData.qualitySettings = 0;
+    GameObject* lamp = GameObject::create("Lamp");
+    auto* light = lamp->addComponent<RandomizeLightAnimIndex>();
+    engine->frame();
+    EXPECT_EQ(light->Index(), RandomizeLightAnimIndex::kPatterns) << "low quality: lamps unlit";
+    Random::global().initState(5);
+    const Random before = Random::global();
+    menu->OptionsMenu_QualitySetButton(2);
+    engine->run(200);
+    EXPECT_LT(light->Index(), RandomizeLightAnimIndex::kPatterns) << "redrawn at the new level";
+    Random a = before;
+    EXPECT_EQ(Random::global().nextU32(), a.nextU32()) << "a run after it plays the same";
+}
+
 TEST_F(OptionsTest, QualityButtonsAboveTheDeviceGradeAreDisabled) {
     DataManager::SetDevice(DataManager::Device::Android);
     bundles->memoryOverrideMegabytes = 1500;  // an Android phone of quality class 1
@@ -184,6 +210,23 @@ TEST_F(OptionsTest, SwapInputWrapsAfterBigButtonsAndShowsTheKey) {
     EXPECT_EQ(data->localData.controlsType, 0) << "1 wraps to 0";
     EXPECT_EQ(t->textTag, "options_SmallButtons");
     EXPECT_EQ(saved().controlsType, 0);
+}
+
+TEST_F(OptionsTest, TheSideButtonOfTheSideInUseIsDisabled) {
+    HUDButtons* menu = options();
+    UiButton* left = Ui::find<UiButton>(menu->gameObject(), "setDashLeftButton");
+    UiButton* right = Ui::find<UiButton>(menu->gameObject(), "setDashRightButton");
+    ASSERT_TRUE(left && right);
+    // Stored side 1 is the dash on the left: the left button asks for it.
+    ASSERT_TRUE(menu->handleMessage(left->message, std::any()));
+    EXPECT_EQ(data->localData.controlsSide, 1);
+    EXPECT_FALSE(left->interactable);
+    EXPECT_TRUE(right->interactable);
+    ASSERT_TRUE(menu->handleMessage(right->message, std::any()));
+    EXPECT_EQ(data->localData.controlsSide, 0);
+    EXPECT_TRUE(left->interactable);
+    EXPECT_FALSE(right->interactable);
+    EXPECT_EQ(saved().controlsSide, 0);
 }
 
 TEST_F(OptionsTest, AKeyBindingSurvivesASaveAndALoad) {
@@ -329,6 +372,88 @@ TEST_F(OptionsTest, LinksOpenOnlyTheAddressesOfTheSettings) {
     owo->Owo_Link();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
     s = kept;
+}
+
+TEST_F(OptionsTest, TheVestMenuConnectsToTheAddressTypedAndShowsTheResult) {
+    HUDButtons* owo = build("OWO Menu");
+    ASSERT_NE(owo, nullptr);
+    EXPECT_EQ(HUDButtons::owoMenuInstance.get(), owo);
+    UiInputField* field = Ui::find<UiInputField>(owo->gameObject(), "owoIpField");
+    TranslateText* result = Ui::find<TranslateText>(owo->gameObject(), "owoPanelText");
+    GameObject* connecting = Ui::findObject(owo->gameObject(), "owoConnect");
+    ASSERT_TRUE(field && result && connecting);
+    EXPECT_FALSE(connecting->activeSelf());
+    auto settle = [&] {
+        for (int i = 0; i < 1000 && OWOTCPClient::instance && OWOTCPClient::instance->connecting();
+             ++i) {
+            engine->frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        engine->frame();
+    };
+
+    LoopbackListener server;
+    field->setText("127.0.0.1:" + std::to_string(server.port()), false);
+    owo->Owo_Conect();
+    ASSERT_NE(OWOTCPClient::instance.get(), nullptr) << "the connect button makes the link";
+    engine->frame();
+    EXPECT_TRUE(connecting->activeSelf()) << "shown while the attempt is pending";
+    settle();
+    EXPECT_FALSE(connecting->activeSelf());
+    EXPECT_FALSE(OWOTCPClient::instance->connectError);
+    EXPECT_EQ(result->textTag, "owo_connect_error_good");
+
+    field->setText("127.0.0.1:99999", false);  // not a port
+    owo->Owo_Conect();
+    EXPECT_EQ(result->textTag, "owo_connect_error_bad");
+}
+
+// The translations of a language file (key -> text), read plainly for the pictures.
+std::map<std::string, std::string> languageTable(const std::string& language) {
+    std::ifstream in(std::string(TOBRIN_SOURCE_DIR) + "/content/Languages/" + language + ".xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> table;
+    const std::regex entry("<string name=\"([^\"]+)\">([^<]*)</string>");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        table[(*it)[1]] = (*it)[2];
+    return table;
+}
+
+// Pictures of the three menus for a look by eye: set TOBRIN_OPTIONS_SHOTS to a folder and run
+// under an X server (xvfb-run).
+TEST_F(OptionsTest, PicturesOfTheMenusAtBothAspects) {
+    const char* folder = std::getenv("TOBRIN_OPTIONS_SHOTS");
+    if (!folder)
+        GTEST_SKIP() << "set TOBRIN_OPTIONS_SHOTS to write the pictures";
+    for (const char* language : {"English", "Spanish"}) {
+        const auto table = languageTable(language);
+        for (int width : {1280, 960, 540}) {
+            auto window = SdlWindow::open("Tobrin options", width, 720);
+            if (!window)
+                GTEST_SKIP() << "no window";
+            engine->addSystem(window.get());
+            const std::string suffix = std::string("-") + language + "-" + std::to_string(width);
+            for (const char* menu : {"Options Menu", "Credits Menu", "OWO Menu"}) {
+                GameObject* g = Templates::instantiate(menuTemplate(menu));
+                engine->frame();
+                for (TranslateText* t : g->getComponentsInChildren<TranslateText>(true)) {
+                    auto it = table.find(t->textTag);
+                    if (UiText* text = t->GetText(); text && it != table.end()) {
+                        text->text = it->second;
+                        t->blocked = true;
+                    }
+                }
+                engine->run(5);
+                window->requestScreenshot(std::string(folder) + "/" + menu + suffix + ".png");
+                engine->frame();
+                EXPECT_TRUE(window->screenshotWritten()) << menu;
+                GameObject::destroy(g);
+                engine->frame();
+            }
+            engine->removeSystem(window.get());
+        }
+    }
 }
 
 }  // namespace

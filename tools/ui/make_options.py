@@ -15,14 +15,14 @@ from menukit import (BLUE, DIM, GREEN, GREY, ORANGE, PALE, PANEL, PANEL_LIGHT, R
 
 SORTING = 20  # main-menu full screens
 
-LEFT_LABEL_X = -300
-LEFT_CONTROL_X = -90
-RIGHT_LABEL_X = 95
-RIGHT_CONTROL_X = 330
+LEFT_LABEL_X = -305
+LEFT_CONTROL_X = -110
+RIGHT_LABEL_X = 100
+RIGHT_CONTROL_X = 335
 
 
 def row_label(name, key, x, y):
-    return label(name, (x, y), (250, 56), key=key, font=28, align="left")
+    return label(name, (x, y), (240, 56), key=key, font=24, align="left")
 
 
 def exit_button(message, key):
@@ -83,14 +83,15 @@ def options_menu():
         row_label("controlsLabel", "options_controls", RIGHT_LABEL_X, 140),
         button("inputButton", "OptionsMenu_ControlsButton", (RIGHT_CONTROL_X, 140), (220, 56),
                color=BLUE, children=[label("inputText", (0, 0), (220, 56),
-                                           key="options_SmallButtons", font=24, bold=True)]),
+                                           key="options_SmallButtons", font=22, bold=True)]),
+        # The stored side: 1 puts the dash on the left, 0 on the right.
         row_label("sideLabel", "options_side", RIGHT_LABEL_X, 70),
-        button("setDashLeftButton", "OptionsMenu_ControlsSetButton0", (RIGHT_CONTROL_X - 58, 70),
-               (104, 56), key="options_dashleft", color=ORANGE, font=22),
-        button("setDashRightButton", "OptionsMenu_ControlsSetButton1", (RIGHT_CONTROL_X + 58, 70),
-               (104, 56), key="options_dashright", color=ORANGE, font=22),
+        button("setDashLeftButton", "OptionsMenu_ControlsSetButton1", (RIGHT_CONTROL_X - 56, 70),
+               (108, 56), key="options_dashleft", color=ORANGE, font=20),
+        button("setDashRightButton", "OptionsMenu_ControlsSetButton0", (RIGHT_CONTROL_X + 56, 70),
+               (108, 56), key="options_dashright", color=ORANGE, font=20),
         row_label("qualityLabel", "options_quality", RIGHT_LABEL_X, 0),
-        node("qualityButtons", [rect((RIGHT_CONTROL_X, -10), (270, 84))], [
+        node("qualityButtons", [rect((RIGHT_CONTROL_X - 10, -10), (270, 84))], [
             quality_slot(0, "options_quality_low", -90, 0),
             quality_slot(1, "options_quality_medium", 0, 0),
             quality_slot(2, "options_quality_high", 90, 0),
