@@ -25,6 +25,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 #include "platform/io/Paths.h"
+#include "platform/system/Clipboard.h"
 #include "platform/system/Opener.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
@@ -45,6 +46,7 @@
 #include "ui/KeyBindingCapture.h"
 #include "ui/Registration.h"
 #include "ui/SmallWidgets.h"
+#include "ui/StatsText.h"
 #include "ui/TranslateText.h"
 
 using namespace tobrin;
@@ -323,6 +325,46 @@ TEST_F(OptionsTest, HalloweenScreenNeverRepeatsAndLeavesTheSharedGeneratorAlone)
     }
     Random a = before;
     EXPECT_EQ(Random::global().nextU32(), a.nextU32()) << "the shared generator did not move";
+}
+
+TEST_F(OptionsTest, StatisticsTextsShowTheirCountersAndTheCopyButtonCopiesItsText) {
+    GameObject* panel = GameObject::create("Stats");
+    const char* const names[] = {
+        "stats_GamesPlayed",        "stats_TimesJumped",     "stats_TimesDashed",
+        "stats_TotalDistance",      "stats_TotalPlayedTime", "stats_CoinsPicked",
+        "stats_GemsPicked",         "stats_PowerUpsPicked",  "stats_BuffsPicked",
+        "stats_DashKills",          "stats_BounceKills",     "stats_ContactKills",
+        "stats_TRexKills",          "stats_SamuraiDogKills", "stats_RocketDogKills",
+        "stats_DancingCoffinKills", "stats_HordeDeaths",     "stats_FallDeaths",
+        "stats_MinesExploded",      "stats_VideoAdsSeen"};
+    for (const char* n : names) {
+        GameObject* g = GameObject::create(n);
+        g->addComponent<UiText>();
+        g->setParent(panel);
+    }
+    auto* stats = panel->addComponent<StatsText>();
+    Stats s;
+    s.gamesPlayed = 12;
+    s.totalDistance = 1234.5f;
+    s.totalPlayTime = 3725;
+    s.powerUpPicks = 7;
+    s.videoAdsSeen = 3;
+    stats->SetTexts(s);
+    auto text = [&](const char* n) { return Ui::find<UiText>(panel, n)->text; };
+    EXPECT_EQ(text("stats_GamesPlayed"), "12");
+    EXPECT_EQ(text("stats_TotalDistance"), "1234.5");
+    EXPECT_EQ(text("stats_TotalPlayedTime"), HUD_Manager::ConvertToTime(3725));
+    EXPECT_EQ(text("stats_PowerUpsPicked"), "7");
+    EXPECT_EQ(text("stats_VideoAdsSeen"), "3");
+    EXPECT_EQ(text("stats_FallDeaths"), "0");
+
+    std::vector<std::string> copied;
+    Clipboard::setSink([&copied](const std::string& t) { copied.push_back(t); });
+    GameObject* button = GameObject::create("copy");
+    button->addComponent<UiText>()->text = "TOBRIN_42";
+    button->addComponent<TextCopyButton>()->Copy();
+    EXPECT_EQ(copied, (std::vector<std::string>{"TOBRIN_42"}));
+    Clipboard::setSink({});
 }
 
 TEST(Opener, OpensOnlyPlainHttpsAddressesWithAHost) {
