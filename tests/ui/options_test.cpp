@@ -486,10 +486,20 @@ TEST_F(OptionsTest, PicturesOfTheMenusAtBothAspects) {
                         t->blocked = true;
                     }
                 }
-                engine->run(5);
-                window->requestScreenshot(std::string(folder) + "/" + menu + suffix + ".png");
-                engine->frame();
-                EXPECT_TRUE(window->screenshotWritten()) << menu;
+                auto shoot = [&](const std::string& name) {
+                    engine->run(5);
+                    window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
+                    engine->frame();
+                    EXPECT_TRUE(window->screenshotWritten()) << name;
+                };
+                if (GameObject* mini = Ui::findObject(g, "owoMiniContainer")) {
+                    mini->setActive(false);
+                    shoot(menu);
+                    mini->setActive(true);
+                    shoot(std::string(menu) + " - result");
+                } else {
+                    shoot(menu);
+                }
                 GameObject::destroy(g);
                 engine->frame();
             }

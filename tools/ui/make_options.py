@@ -173,8 +173,8 @@ def owo_menu():
     link["components"].append({"type": "Animator", "controller": "DailyRewardClaim",
                                "unscaledTime": True})
     main = panel("owoPanel", (760, 520), [
-        label("title", (0, 205), (560, 60), key="owo_title", font=40, bold=True),
-        button("exitButton", "Owo_ExitButton", (305, 205), (110, 56), key="owo_back", color=RED,
+        label("title", (-40, 205), (520, 60), key="owo_title", font=34, bold=True),
+        button("exitButton", "Owo_ExitButton", (315, 205), (110, 56), key="owo_back", color=RED,
                font=24, cancel=True),
         label("description", (0, 120), (680, 90), key="owo_description", font=24, color=PALE,
               wrap=True),
