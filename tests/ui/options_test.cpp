@@ -24,7 +24,9 @@
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
+#include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/Opener.h"
 #include "platform/ui/Ui.h"
@@ -44,6 +46,7 @@
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/KeyBindingCapture.h"
+#include "ui/PostProcessing_Manager.h"
 #include "ui/Registration.h"
 #include "ui/SmallWidgets.h"
 #include "ui/StatsText.h"
@@ -83,6 +86,7 @@ protected:
     }
     void TearDown() override {
         Opener::setLauncher({});
+        QualitySettings::reset();
         DataManager::SetDevice(DataManager::Device::Windows);
         engine.reset();
         input.reset();
@@ -142,6 +146,22 @@ TEST_F(OptionsTest, EachToggleStoresAndSavesItsSetting) {
             EXPECT_EQ(data->localData.*c.field, state) << c.message;
             EXPECT_EQ(saved().*c.field, state) << c.message << " saves";
         }
+    }
+}
+
+TEST_F(OptionsTest, ThePostProcessingObjectIsActiveExactlyWhileTheOptionIsOn) {
+    data->localData.postProcessing = false;
+    GameObject* manager = GameObject::create("PostProcessing");
+    GameObject* effect = GameObject::create("Post Processing");
+    effect->setParent(manager);
+    manager->addComponent<PostProcessing_Manager>();
+    engine->frame();
+    EXPECT_FALSE(effect->activeSelf()) << "applied when the manager starts";
+    HUDButtons* menu = options();
+    for (bool on : {true, false, true}) {
+        menu->OptionsMenu_PostProcessingToggle(on);
+        EXPECT_EQ(effect->activeSelf(), on);
+        EXPECT_EQ(QualitySettings::postProcessing(), on);
     }
 }
 
@@ -365,6 +385,25 @@ TEST_F(OptionsTest, StatisticsTextsShowTheirCountersAndTheCopyButtonCopiesItsTex
     button->addComponent<TextCopyButton>()->Copy();
     EXPECT_EQ(copied, (std::vector<std::string>{"TOBRIN_42"}));
     Clipboard::setSink({});
+}
+
+TEST_F(OptionsTest, TheIntroReplayWithoutItsBundleLogsAndEnds) {
+    Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+    BundleStore store(Paths::bundleFolder());
+    engine->addSystem(&store);
+    bundles->store = &store;
+    Log::setCapture(true);
+    Log::clearCaptured();
+    RoutineHandle replay = hud->startRoutine(hud->Cutscene());
+    for (int i = 0; i < 30 && replay.running(); ++i)
+        engine->frame();
+    EXPECT_FALSE(replay.running());
+    EXPECT_NE(
+        Log::captured().find("Cutscene: \"Canvas - Cutscene\" is not in the \"cutscene\" bundle"),
+        std::string::npos);
+    Log::setCapture(false);
+    bundles->store = nullptr;
+    engine->removeSystem(&store);
 }
 
 TEST(Opener, OpensOnlyPlainHttpsAddressesWithAHost) {
