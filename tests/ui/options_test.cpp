@@ -34,6 +34,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiInputField.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiScrollbar.h"
 #include "platform/ui/UiText.h"
 #include "platform/ui/UiToggle.h"
 #include "platform/window/SdlWindow.h"
@@ -404,6 +405,41 @@ TEST_F(OptionsTest, TheIntroReplayWithoutItsBundleLogsAndEnds) {
     Log::setCapture(false);
     bundles->store = nullptr;
     engine->removeSystem(&store);
+}
+
+TEST_F(OptionsTest, TheTiltMovesAgainstTheDeviceWithinItsMarginsAndTheScrollBarReturnsToTheTop) {
+    keys->setAcceleration({0.5f, -0.2f, 0});
+    engine->frame();
+    GameObject* g = GameObject::create("Tilt");
+    g->transform().setLocalPosition({10, 20, 0});
+    g->addComponent<IntroAccelerometer>();
+    engine->frame();  // starts: remembers the acceleration
+    const struct {
+        Vec3 acceleration;
+        float x, y;
+    } cases[] = {
+        {{0.5f, -0.2f, 0}, 10, 20},   // no change
+        {{1.5f, 0.3f, 0}, 9, 19.5f},  // moves against the change
+        {{9, 9, 0}, 7, 19},           // held within 3 and 1
+        {{-9, -9, 0}, 13, 21},
+    };
+    for (const auto& c : cases) {
+        keys->setAcceleration(c.acceleration);
+        engine->frame();
+        EXPECT_NEAR(g->transform().localPosition().x, c.x, 1e-4);
+        EXPECT_NEAR(g->transform().localPosition().y, c.y, 1e-4);
+    }
+
+    GameObject* bar = GameObject::create("Bar");
+    bar->setActive(false);
+    auto* scrollbar = bar->addComponent<UiScrollbar>();
+    bar->addComponent<ScrollBarReset>()->framesDelay = 2;
+    scrollbar->setValue(0.25f, false);
+    bar->setActive(true);
+    engine->frame();
+    EXPECT_FLOAT_EQ(scrollbar->value(), 0.25f) << "waits its frames";
+    engine->run(3);
+    EXPECT_FLOAT_EQ(scrollbar->value(), 1.0f);
 }
 
 TEST(Opener, OpensOnlyPlainHttpsAddressesWithAHost) {
