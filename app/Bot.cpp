@@ -186,10 +186,10 @@ void Bot::hoverboard(const PlayerController& r) {
                                       r.groundCheckLayer) ||
                   bodyBlocked({p.x + d, std::max(p.y, 0.0f)});
     if (trouble && !boardHeld_) {
-        keys_.press(Key::N);
+        keys_.press(PlayerController::JumpKey());
         boardHeld_ = true;
     } else if (!trouble && boardHeld_) {
-        keys_.release(Key::N);
+        keys_.release(PlayerController::JumpKey());
         boardHeld_ = false;
     }
 }
@@ -215,12 +215,12 @@ void Bot::decide() {
         return;
     }
     if (boardHeld_) {
-        keys_.release(Key::N);
+        keys_.release(PlayerController::JumpKey());
         boardHeld_ = false;
     }
     if (holding_) {
         if (++heldFrames_ >= holdFor_) {
-            keys_.release(Key::N);
+            keys_.release(PlayerController::JumpKey());
             holding_ = false;
         }
         return;
@@ -232,7 +232,7 @@ void Bot::decide() {
     speed_ = std::max(4.0f, r->velocityH);
     enemyMask_ = gm->enemyLayer;
     auto jump = [this](int hold) {
-        keys_.press(Key::N);
+        keys_.press(PlayerController::JumpKey());
         holding_ = true;
         heldFrames_ = 0;
         holdFor_ = hold;
@@ -263,7 +263,7 @@ void Bot::decide() {
                 (d < reach - 1.5f || Physics2D::raycast({p.x + d, p.y + 0.5f}, {0, -1},
                                                         kHoleProbeDepth, r->groundCheckLayer));
         if (dashSafe && Time::time() >= r->pushCDTime) {
-            keys_.tap(Key::M);
+            keys_.tap(PlayerController::DashKey());
             return;
         }
         if (const int hold = safeJump(*r, feet); hold >= 0)

@@ -610,17 +610,10 @@ void PlayerController::PC_Controls() {
     InputFrame_Manager* recorder = InputFrame_Manager::instance.get();
     if (!recorder || !Input::current())
         return;
-    Key jump = Key::None, dash = Key::None;
-    switch (DataManager::GetDevice()) {
-        case DataManager::Device::Editor:
-            jump = Key::Space, dash = Key::X;
-            break;
-        case DataManager::Device::Windows:
-            jump = Key::N, dash = Key::M;
-            break;
-        default:
-            return;  // phones use the on-screen buttons only
-    }
+    // Phones use the on-screen buttons only.
+    const Key jump = JumpKey(), dash = DashKey();
+    if (jump == Key::None && dash == Key::None)
+        return;
     if (Input::getKeyDown(jump))
         recorder->currentFrame.jump = true;
     if (Input::getKeyUp(jump))

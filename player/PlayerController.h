@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Routine.h"
+#include "platform/input/InputSource.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Animator.h"
@@ -128,6 +129,19 @@ public:
 
     // Keyboard controls on desktop and development devices.
     void PC_Controls();
+    // The keys of the two actions on this device: the player's binding (LocalData.jumpKey,
+    // dashKey) where one is set and bindable, else the device's own (Space and X on the
+    // development editor, N and M on Windows). Key::None on phones.
+    static platform::Key JumpKey();
+    static platform::Key DashKey();
+    static platform::Key DefaultJumpKey();
+    static platform::Key DefaultDashKey();
+    // Key names as the settings file stores them ("Space", "N", "Alpha1"); "" and Key::None for
+    // names and keys outside the table.
+    static std::string KeyName(platform::Key key);
+    static platform::Key KeyByName(std::string_view name);
+    // Whether a key may carry an action: not Escape, Return or Tab, which the menus use.
+    static bool Bindable(platform::Key key);
     void UpdateControlsHUD();
     // Takes the layout stored in the device settings (as the options menu does, without
     // saving) and shows it.

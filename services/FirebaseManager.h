@@ -37,6 +37,9 @@ public:
         std::string timeUrl;           // the time-stamp endpoint
         std::string apiKey = "local";  // the accounts service's key (any text for the local server)
         std::string analyticsUrl;      // where analytics events are posted; empty: local log only
+        // The web pages the menus open (https only): the game maker's site and the vest maker's.
+        std::string websiteUrl;
+        std::string vestMakerUrl;
     };
     static Settings& settings();
 

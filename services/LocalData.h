@@ -21,6 +21,9 @@ public:
     bool postProcessing = false;
     int32_t controlsType = 0;
     int32_t controlsSide = 0;
+    // The keyboard's jump and dash keys by key name ("Space", "N"); empty: the device's own.
+    std::string jumpKey;
+    std::string dashKey;
 
     void Set(const LocalData& newData) { *this = newData; }
 
@@ -36,7 +39,9 @@ public:
                           field("playTutorial", &LocalData::playTutorial),
                           field("postProcessing", &LocalData::postProcessing),
                           field("controlsType", &LocalData::controlsType),
-                          field("controlsSide", &LocalData::controlsSide)};
+                          field("controlsSide", &LocalData::controlsSide),
+                          field("jumpKey", &LocalData::jumpKey),
+                          field("dashKey", &LocalData::dashKey)};
     }
 };
 

@@ -135,6 +135,45 @@ public:
     // ---- end of main menu ----
 
     // ---- Options, credits and the vest's menu (HUDButtons.Options.cpp) ----
+    // Options screen: the toggles store their setting and save the device settings.
+    void OptionsMenu_SFXToggle(bool state);
+    void OptionsMenu_MusicToggle(bool state);
+    void OptionsMenu_VoiceToggle(bool state);
+    void OptionsMenu_PlayTutorialToggle(bool state);
+    void OptionsMenu_PostProcessingToggle(bool state);
+    void OptionsMenu_LanguageButton();
+    void OptionsMenu_ControlsButton();
+    void OptionsMenu_ControlsSetButton(int32_t index);
+    // The side buttons: the one of the side in use is disabled (stored index 1: the dash on the
+    // left, 0: on the right).
+    void OptionsMenu_SideButtons(int32_t index);
+    // A new graphics quality: the change runs behind the scene fade (QualitySet).
+    void OptionsMenu_QualitySetButton(int32_t index);
+    void OptionsMenu_CutsceneButton();
+    void OptionsMenu_OWO();
+    // The keyboard's jump and dash keys: the next key pressed becomes the binding.
+    void OptionsMenu_JumpKeyButton();
+    void OptionsMenu_DashKeyButton();
+    void OptionsMenu_ExitButton();
+    void CreditsMenu_ExitButton();
+    // The maker's web site, and the vest maker's page (addresses of the settings).
+    void OpenLink();
+    void Owo_Link();
+    void Owo_ExitButton();
+    void Owo_CloseMiniPanel();
+    // Connects to the vest's companion application at the address typed (HOST or HOST:PORT).
+    void Owo_Conect();
+    // Fills the options screen from the device settings (done when the menu registers).
+    void FillOptionsScreen();
+    // Quality button i is interactable only up to the device's grade.
+    void BlockQualityButtons();
+    // Shows the mark ("Image") of the chosen quality only.
+    void UpdateButtonStates();
+    platform::Routine QualitySet();
+    // The key texts of the options screen (the key names of the current bindings).
+    void UpdateKeyTexts();
+    // Hooks the vest client's connecting indicator and result text to the vest's menu.
+    static void HookVestClient();
     // ---- end of options ----
 
     // ---- Leaderboard, friends, profile and the mini panel's account pop-ups

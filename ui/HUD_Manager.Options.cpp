@@ -1,14 +1,70 @@
 #include "ui/HUD_Manager.h"
+#include "boot/AssetBundle_Manager.h"
+#include "platform/base/Log.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Ui.h"
+#include "player/PlayerController.h"
+#include "services/DataManager.h"
+#include "ui/HUDButtons.h"
+#include "ui/TranslateText.h"
 
 namespace tobrin {
 using namespace platform;
 
-// First cut: no options screen yet.
-void HUD_Manager::SwapInput() {}
-void HUD_Manager::UpdateInputButton() {}
+namespace {
+constexpr float kCutsceneScale = 1.1f;
+}  // namespace
+
+void HUD_Manager::SwapInput() {
+    PlayerController* runner = PlayerController::instance.get();
+    DataManager* data = DataManager::instance.get();
+    int32_t type = runner ? static_cast<int32_t>(runner->controlsType)
+                          : (data ? data->localData.controlsType : 0);
+    type = type + 1 > 1 ? 0 : type + 1;
+    if (runner)
+        runner->controlsType = static_cast<PlayerController::ControlsType>(type);
+    if (data) {
+        data->localData.controlsType = type;
+        data->Local_Save();
+    }
+    UpdateInputButton();
+}
+
+void HUD_Manager::UpdateInputButton() {
+    HUDButtons* options = HUDButtons::optionsMenuInstance.get();
+    if (!options)
+        return;
+    const PlayerController* runner = PlayerController::instance.get();
+    const DataManager* data = DataManager::instance.get();
+    const int32_t type = runner ? static_cast<int32_t>(runner->controlsType)
+                                : (data ? data->localData.controlsType : 0);
+    GameObject* text = Ui::findObject(options->gameObject(), "inputText");
+    TranslateText* t = text ? text->getComponent<TranslateText>() : nullptr;
+    if (!t)
+        return;
+    t->textTag = type == 1 ? "options_BigButtons" : "options_SmallButtons";
+    t->UpdateText();
+}
+
 Routine HUD_Manager::Cutscene() {
-    co_return;
+    AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+    if (!bundles) {
+        Log::warning("Cutscene: no asset bundle manager");
+        co_return;
+    }
+    co_await bundles->LoadExampleBundle("cutscene");
+    TemplateAsset* scene = bundles->Load_GameObject_FromBundle("Canvas - Cutscene", "cutscene");
+    if (!scene) {
+        // The intro story has not been authored yet: the replay button does nothing.
+        Log::warning("Cutscene: \"Canvas - Cutscene\" is not in the \"cutscene\" bundle");
+        co_return;
+    }
+    GameObject* g = Templates::instantiate(scene, {0, 0, 0}, {0, 0, 0});
+    if (!g)
+        co_return;
+    g->transform().setLocalScale({kCutsceneScale, kCutsceneScale, kCutsceneScale});
 }
 
 }  // namespace tobrin

@@ -5,6 +5,7 @@
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/MainMenuTotals.h"
+#include "ui/SmallWidgets.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -18,6 +19,7 @@ void RegisterUiTypes() {
     HUD_Manager::registerTypes();
     AchievementContent::registerType();
     MainMenuTotals::registerType();
+    RegisterOptionsTypes();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {

@@ -223,3 +223,29 @@ TEST_F(RunnerTest, StartingAPowerUpClosesTheHolesAroundTheRunner) {
     for (BlockSlice* s : opened)
         EXPECT_TRUE(s->GetActive());
 }
+
+TEST_F(RunnerTest, TheKeyboardKeysAreThePlayersBindings) {
+    DataManager* data = DataManager::instance.get();
+    ASSERT_TRUE(data);
+    data->localData.jumpKey = "K";
+    data->localData.dashKey = "J";
+    InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+    rec->StartRecording();
+    keys->press(Key::N);  // the desktop's own jump key: no longer bound
+    keys->tap(Key::M);
+    engine->run(5);
+    keys->release(Key::N);
+    engine->run(5);
+    EXPECT_TRUE(rec->inputFrameContainer.inputs.empty());
+    keys->press(Key::K);
+    engine->run(5);
+    keys->release(Key::K);
+    keys->tap(Key::J);
+    engine->run(5);
+    const auto& in = rec->inputFrameContainer.inputs;
+    ASSERT_GE(in.size(), 2u);
+    EXPECT_TRUE(in[0].jump);
+    EXPECT_TRUE(in.back().dash);
+    data->localData.jumpKey.clear();
+    data->localData.dashKey.clear();
+}

@@ -20,7 +20,8 @@ TEST(Records, NewGameRecordStoredForm) {
     EXPECT_EQ(
         LocalData().toJson().dump(),
         R"({"userEmail":"","userPassword":"","musicOn":true,"sfxOn":true,"voicesOn":true,"language":"",)"
-        R"("qualitySettings":0,"playTutorial":false,"postProcessing":false,"controlsType":0,"controlsSide":0})");
+        R"("qualitySettings":0,"playTutorial":false,"postProcessing":false,"controlsType":0,"controlsSide":0,)"
+        R"("jumpKey":"","dashKey":""})");
     EXPECT_EQ(
         DailyRewardData().toJson().dump(),
         R"({"day":0,"nextStamp":0,"videoMinTimeStamp":0,"gemsTaken":0,"gemsTakenTimeStampReset":0})");
