@@ -18,6 +18,7 @@
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "tests/core/RunFixture.h"
 #include "tests/support/TestFolder.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
@@ -306,6 +307,32 @@ TEST_F(TranslateTest, TheLanguageButtonStepsThroughTheFilesAndWraps) {
     hud->SwapLanguage();
     EXPECT_EQ(dm->localData.language, "Spanish");
     EXPECT_EQ(label->getComponent<UiText>()->text, "Español");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own start: the languages come from the build's resources folder.
+class FirstStartTest : public RunTest {
+protected:
+    void SetUp() override {
+        locale.set("", "", "en_GB.UTF-8");
+        RunTest::SetUp();
+        tobrin::TranslateManager::showKeys = false;
+    }
+    LocaleVariables locale;
+};
+
+TEST_F(FirstStartTest, TheDesktopsLanguageIsAppliedStoredAndSavedAtTheFirstStart) {
+    TranslateManager* tm = TranslateManager::instance.get();
+    ASSERT_NE(tm, nullptr);
+    EXPECT_GE(tm->GetLanguagesLength(), 2);
+    EXPECT_EQ(tm->currentLangAsset, "English");
+    EXPECT_EQ(DataManager::instance->localData.language, "English");
+    EXPECT_TRUE(std::filesystem::exists(data / "data.dat"));
+    EXPECT_EQ(TranslateManager::GetString("seed"), "Seed");
+    EXPECT_FALSE(logged("La cadena no existe")) << platform::Log::captured();
 }
 
 }  // namespace
