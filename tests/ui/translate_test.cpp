@@ -260,6 +260,21 @@ TEST_F(TranslateTest, MalformedAndOversizedFilesAreLeftOutWithALogLine) {
     EXPECT_EQ(TranslateManager::GetString("greeting"), "Hola");
 }
 
+TEST_F(TranslateTest, ADeeplyNestedEntryIsReadWithoutGoingDownItsDepth) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<b>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</b>";
+    write("English", languageFile("English", "<string name=\"greeting\">Hi" + deep +
+                                                 "</string><string name=\"after\">A</string>"));
+    startData("English");
+    TranslateManager* tm = startManager();
+    EXPECT_EQ(tm->GetLanguagesLength(), 2);
+    EXPECT_EQ(TranslateManager::GetString("greeting"), "Hi");
+    EXPECT_EQ(TranslateManager::GetString("after"), "A");
+}
+
 TEST_F(TranslateTest, ADuplicateKeyKeepsTheFirstAndEntriesWithoutANameAreSkipped) {
     write("English", languageFile("English", R"(<string name="a">first</string>
 <string name="a">second</string>
