@@ -248,7 +248,8 @@ def collect_code(required, any_literal):
 def collect_templates(required):
     def walk(node, rel):
         if isinstance(node, dict):
-            if node.get("type") == "TranslateText" and isinstance(node.get("textTag"), str):
+            # A TranslateText without a key writes nothing (its text is filled by code).
+            if node.get("type") == "TranslateText" and node.get("textTag"):
                 required.setdefault(node["textTag"], f"{rel}: TranslateText")
             for v in node.values():
                 walk(v, rel)

@@ -22,7 +22,9 @@ void f() {
 """
 TEMPLATE = """{"name": "Menu", "components": [{"type": "Canvas"}],
  "children": [{"name": "Title", "components": [{"type": "UiText"},
-   {"type": "TranslateText", "textTag": "menu_title"}]}]}"""
+   {"type": "TranslateText", "textTag": "menu_title"}]},
+  {"name": "Filled By Code", "components": [{"type": "UiText"},
+   {"type": "TranslateText", "textTag": ""}]}]}"""
 KEYS = ["used_by_code", "one_thing", "many_things", "held_key", "field_error", "menu_title",
         "English", "Spanish"]
 
