@@ -5,6 +5,7 @@
 #include "services/DataManager.h"
 #include "ui/HUDButtons.h"
 #include "ui/TranslateManager.h"
+#include "ui/TranslateText.h"
 
 namespace tobrin {
 using namespace platform;
@@ -28,8 +29,16 @@ void HUD_Manager::UpdateLanguageButton() {
     HUDButtons* options = HUDButtons::optionsMenuInstance.get();
     if (!tm || !options)
         return;
-    if (UiText* t = Ui::find<UiText>(options->gameObject(), "languageText"))
-        t->text = TranslateManager::GetString(tm->GetLanguageByIndex(tm->currentLangIndex));
+    GameObject* label = Ui::findObject(options->gameObject(), "languageText");
+    if (!label)
+        return;
+    const std::string language = tm->GetLanguageByIndex(tm->currentLangIndex);
+    // A translated label keeps the current language as its key, so that reopening the screen
+    // or the next language change writes the same name.
+    if (TranslateText* translated = label->getComponent<TranslateText>())
+        translated->textTag = language;
+    if (UiText* t = label->getComponent<UiText>())
+        t->text = TranslateManager::GetString(language);
 }
 
 }  // namespace tobrin

@@ -308,6 +308,9 @@ TEST_F(TranslateTest, TheLanguageButtonStepsThroughTheFilesAndWraps) {
     GameObject* label = GameObject::create("languageText");
     label->setParent(options);
     label->addComponent<UiText>();
+    // The template's label translates the first language's name until the button sets it.
+    auto* labelKey = label->addComponent<TranslateText>();
+    labelKey->textTag = "English";
     HUD_Manager* hud = GameObject::create("HUD")->addComponent<HUD_Manager>();
     ASSERT_EQ(tm->GetLanguagesLength(), 3);  // Catalan, English, Spanish by name
     ASSERT_EQ(tm->currentLangIndex, 2);
@@ -321,6 +324,8 @@ TEST_F(TranslateTest, TheLanguageButtonStepsThroughTheFilesAndWraps) {
     EXPECT_EQ(label->getComponent<UiText>()->text, "English");
     hud->SwapLanguage();
     EXPECT_EQ(dm->localData.language, "Spanish");
+    EXPECT_EQ(label->getComponent<UiText>()->text, "Español");
+    labelKey->UpdateText();  // the screen opens again
     EXPECT_EQ(label->getComponent<UiText>()->text, "Español");
 }
 
