@@ -23,6 +23,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/PersistentManager.h"
+#include "ui/TranslateManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -73,16 +74,15 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
     keep<AssetBundle_Manager>(engine, "Asset Bundle Manager")->store = &bundles;
     keep<FirebaseManager>(engine, "FirebaseManager");
     keep<DataManager>(engine, "DataManager");
+    // The languages, right after the settings they store the choice in: applying the starting
+    // language writes the settings file, so a first start leaves one.
+    keep<TranslateManager>(engine, "TranslateManager");
     keep<SceneController>(engine, "SceneController");
     keep<PersistentManager>(engine, "PersistentManager");
     keep<SoundManager>(engine, "SoundManager");
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
     keepAchievements(engine, bundles);
-    // The settings are saved when the starting language is applied, on every start; until the
-    // localisation arrives this is that moment, so a first start leaves its settings file.
-    if (DataManager* data = DataManager::instance.get())
-        data->Local_Save();
     // With a backend the player is signed in and his records are loaded before the game scene
     // opens. These frames come before the program's first: a run never depends on how long
     // the backend took.

@@ -20,7 +20,6 @@
 #include "player/TobrinFollower_Friend.h"
 #include "tools/FrameTrace.h"
 #include "tools/TutorialManager.h"
-#include "ui/TranslateManager.h"
 
 namespace tobrin {
 using namespace platform;
@@ -146,7 +145,7 @@ void GameManager::CheckZoneChange() {
 
 Routine GameManager::Zone(std::string zone) {
     if (HUD_Manager* h = hud())
-        h->ShowZoneBanner(TranslateManager::GetString(zone));
+        h->ShowZoneBanner(zone);  // a key: the banner translates it while it shows
     co_await wait::seconds(kZoneBannerSeconds);
     if (HUD_Manager* h = hud())
         h->SetSign(false);

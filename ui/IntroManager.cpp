@@ -155,7 +155,7 @@ Routine IntroManager::startFlow() {
     }
     searching = true;
     versionCheck = true;
-    showState("Connecting");
+    showState("intro_connecting");
     co_await backend->StartChecks();
     searching = false;
     if ((backend = FirebaseManager::instance.get()) == nullptr ||
@@ -164,7 +164,7 @@ Routine IntroManager::startFlow() {
         // versionCheck stays set until the error is dismissed.
         co_return;
     }
-    showState("Loading Data");
+    showState("intro_loading_data");
     // The remembered account (its session), else a new guest; the game opens from there.
     if (backend->auth && !backend->auth->signedIn()) {
         co_await backend->SignInUser_Anonymous();

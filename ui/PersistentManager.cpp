@@ -12,6 +12,7 @@
 #include "services/FirebaseManager.h"
 #include "ui/IntroManager.h"
 #include "ui/TranslateManager.h"
+#include "ui/TranslateText.h"
 
 namespace tobrin {
 using namespace platform;
@@ -81,9 +82,14 @@ json panelTemplate() {
               box}}};
 }
 
-void setLabel(GameObject* root, const char* buttonName, const char* label) {
-    if (UiText* t = Ui::find<UiText>(Ui::findObject(root, buttonName), "Label"))
-        t->text = label;
+// The button's label reads the key's text and follows language changes.
+void setLabel(GameObject* root, const char* buttonName, const char* key) {
+    GameObject* label = Ui::findObject(Ui::findObject(root, buttonName), "Label");
+    if (!label || !label->getComponent<UiText>())
+        return;
+    label->getComponent<UiText>()->text = TranslateManager::GetString(key);
+    TranslateText* translated = label->addComponent<TranslateText>();
+    translated->textTag = key;
 }
 
 }  // namespace
@@ -123,8 +129,8 @@ void PersistentManager::build() {
         mark->text = "!";
     updateVersionButton = Ui::findObject(root, "Update Version Button");
     errorReturnButton = Ui::findObject(root, "Error Return Button");
-    setLabel(root, "Error Return Button", "OK");
-    setLabel(root, "Update Version Button", "UPDATE");
+    setLabel(root, "Error Return Button", "error_return");
+    setLabel(root, "Update Version Button", "error_update");
     if (UiButton* b = Ui::find<UiButton>(root, "Error Return Button"))
         b->onClick([this] { RemoveError(); });
     if (UiButton* b = Ui::find<UiButton>(root, "Update Version Button"))

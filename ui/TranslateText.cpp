@@ -1,5 +1,7 @@
 #include "ui/TranslateText.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Fields.h"
@@ -9,6 +11,25 @@
 
 namespace tobrin {
 using namespace platform;
+
+void TranslateText::awake() {
+    // Gone ones are let go whenever the list has doubled since the last sweep.
+    static size_t sweepAt = 64;
+    if (live_.size() >= sweepAt) {
+        std::erase_if(live_, [](const Ref<TranslateText>& r) { return !r; });
+        sweepAt = std::max<size_t>(64, live_.size() * 2);
+    }
+    live_.push_back(this);
+}
+
+void TranslateText::RefreshAll() {
+    std::erase_if(live_, [](const Ref<TranslateText>& r) { return !r; });
+    // A refresh never creates texts, but the list is copied in case one does.
+    const std::vector<Ref<TranslateText>> now = live_;
+    for (const Ref<TranslateText>& r : now)
+        if (TranslateText* t = r.get())
+            t->UpdateText();
+}
 
 void TranslateText::onEnable() {
     if (enable)
@@ -29,7 +50,7 @@ UiText* TranslateText::GetText() {
 }
 
 void TranslateText::UpdateText() {
-    if (blocked)
+    if (blocked || textTag.empty() || !TranslateManager::instance)
         return;
     if (UiText* t = GetText())
         t->text = TranslateManager::GetString(textTag);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -20,6 +21,7 @@ public:
     bool blocked = false;  // never overwrite what code wrote
     bool enable = true;    // refresh whenever the control becomes active
 
+    void awake() override;
     void onEnable() override;
     void load(const nlohmann::json& data) override;
 
@@ -28,8 +30,12 @@ public:
     // Rewrites the current text, every `symbol` (one character) replaced by `value`.
     void SymbolModify(const std::string& symbol, const std::string& value);
 
+    // Every live TranslateText writes its key's text again (after a language change).
+    static void RefreshAll();
+
 private:
     platform::Ref<platform::UiText> text_;
+    static inline std::vector<platform::Ref<TranslateText>> live_;
 };
 
 }  // namespace tobrin

@@ -11,12 +11,11 @@
 #include "platform/base/Log.h"
 #include "platform/core/Template.h"
 #include "platform/io/Assets.h"
-#include "platform/io/Paths.h"
+#include "platform/system/Resources.h"
 
 namespace platform {
 namespace {
 AudioSystem* g_current = nullptr;
-std::string g_resourceFolder;
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
@@ -63,16 +62,11 @@ void AudioSystem::registerTypes() {
 }
 
 std::string AudioSystem::resourceFolder() {
-    if (!g_resourceFolder.empty())
-        return g_resourceFolder;
-    const char* env = std::getenv("TOBRIN_RESOURCES");
-    if (env && *env)
-        return env;
-    return Paths::executableFolder() + "/Resources";
+    return Resources::folder();
 }
 
 void AudioSystem::setResourceFolder(const std::string& folder) {
-    g_resourceFolder = folder;
+    Resources::setFolder(folder);
 }
 
 std::unique_ptr<AudioClip> AudioSystem::make(const std::string& name,

@@ -18,6 +18,7 @@
 #include "player/PlayerController.h"
 #include "tests/support/CallRecorder.h"
 #include "tools/FrameTrace.h"
+#include "ui/TranslateManager.h"
 
 // The game as the program brings it up, headless, on the content the build packed.
 class RunTest : public ::testing::Test {
@@ -27,6 +28,8 @@ protected:
         platform::Random::global().initState(2026);  // the level's seed comes from it
         platform::Log::setCapture(true);
         platform::Log::clearCaptured();
+        // The screens show their keys, whatever the machine's language.
+        tobrin::TranslateManager::showKeys = true;
         data =
             std::filesystem::temp_directory_path() / ("tobrin-run-" + std::to_string(::getpid()));
         std::filesystem::create_directories(data);
@@ -43,6 +46,7 @@ protected:
         boot = std::make_unique<tobrin::GameBoot>(*engine, *bundles);
     }
     void TearDown() override {
+        tobrin::TranslateManager::showKeys = false;
         tobrin::FrameTrace::steps = nullptr;
         boot.reset();
         engine.reset();

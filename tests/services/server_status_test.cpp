@@ -40,6 +40,7 @@
 #include "tests/support/TestFolder.h"
 #include "ui/IntroManager.h"
 #include "ui/PersistentManager.h"
+#include "ui/TranslateManager.h"
 
 namespace fs = std::filesystem;
 using namespace tobrin;
@@ -311,7 +312,9 @@ TEST_F(ServerStatusTest, TheServerSwitchedOffShowsItsErrorAndNoRunStarts) {
     ASSERT_TRUE(stepUntil([] { return panel() && panel()->open; }));
     EXPECT_EQ(panel()->mainKey, "server_status_off_a");
     EXPECT_EQ(panel()->descriptionKey, "server_status_off_b");
-    EXPECT_EQ(panel()->mainText->text, "server_status_off_a") << "the key's translation";
+    EXPECT_EQ(panel()->mainText->text, TranslateManager::GetString("server_status_off_a"))
+        << "the key's translation";
+    EXPECT_FALSE(panel()->mainText->text.empty());
     EXPECT_TRUE(active(panel()->errorReturnButton));
     EXPECT_FALSE(active(panel()->gameVersion));
     EXPECT_FALSE(active(panel()->noInternet));
