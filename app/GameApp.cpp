@@ -394,6 +394,13 @@ int GameApp::main(int argc, char** argv) {
     if (opt.bot)
         bot.emplace(*botKeys);
     UiSystem ui;
+    if (walk)
+        walk->onScreenshot = [&window](const std::string& file) {
+            if (!window)
+                return false;
+            window->requestScreenshot(file);
+            return true;
+        };
     // The run's pause key and the controller's Start press the pause button (or, in the pause
     // menu, its way back); Escape does too where no menu marks a way back.
     for (Key k : {Key::P, Key::Escape, Key::PadStart})

@@ -138,7 +138,8 @@ std::optional<MenuScript> MenuScript::parse(const std::string& text, const std::
         } else if (v == "key") {
             if (n != 1 || !keyNamed(line.args[0], key))
                 return bad("key needs a key name (Escape, Return, Tab, Left, PadA, ...)");
-        } else if (v == "focus" || v == "click" || v == "expect-open" || v == "expect-closed") {
+        } else if (v == "focus" || v == "click" || v == "expect-open" || v == "expect-closed" ||
+                   v == "screenshot") {
             if (n != 1)
                 return bad(v + " needs one name");
         } else if (v == "wait-until-open" || v == "wait-until-closed") {
@@ -235,6 +236,12 @@ MenuScript::State MenuScript::beforeFrame(InputScript& keys, SceneManager& scene
                 return fail(line, "\"" + arg + "\" was still " + (wantOpen ? "closed" : "open") +
                                       " after " + std::to_string(limit) + " frames");
             ++waited_;
+            return State::Running;
+        }
+        if (v == "screenshot") {
+            if (!onScreenshot || !onScreenshot(arg))
+                return fail(line, "screenshot needs a window");
+            ++at_;
             return State::Running;
         }
         if (v == "die") {

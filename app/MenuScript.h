@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ namespace tobrin {
 //   expect-open M / expect-closed M
 //   wait-until-open M [max-frames] / wait-until-closed M [max-frames]   (default 600)
 //   die                       the runner dies where he runs
+//   screenshot FILE           with a window: the next frame into the PNG file FILE
 class MenuScript {
 public:
     struct Line {
@@ -44,6 +46,8 @@ public:
     size_t lineCount() const { return lines_.size(); }
 
     static bool keyNamed(const std::string& name, platform::Key& out);
+    // Takes the pictures `screenshot` asks for; false when there is no window.
+    std::function<bool(const std::string&)> onScreenshot;
 
 private:
     State fail(const Line& line, const std::string& why);

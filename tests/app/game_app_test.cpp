@@ -20,8 +20,8 @@ TEST(GameApp, ParsesTheCommandLine) {
     EXPECT_EQ(b->runs, 3);
     EXPECT_EQ(b->record, "r.json");
     EXPECT_EQ(b->report, "h.json");
-    auto m = GameApp::parse({"--menu", "Options Menu", "--language", "Spanish", "--size",
-                             "960x720", "--screenshot", "o.png"},
+    auto m = GameApp::parse({"--menu", "Options Menu", "--language", "Spanish", "--size", "960x720",
+                             "--screenshot", "o.png"},
                             error);
     ASSERT_TRUE(m) << error;
     EXPECT_EQ(m->menu, "Options Menu");
