@@ -189,9 +189,11 @@ TEST_F(UiFocusTest, EscapeAndBPressOnlyTheTopmostCanvassCancelButton) {
     GameObject* high = canvas(5);
     control(high, "Ok", {600, 300, 100, 100});
     UiButton* highBack = control(high, "HighBack", {0, 600, 100, 100});
-    highBack->cancel = true;
     engine->frame();
     EXPECT_EQ(selected(), "Ok") << "the topmost canvas holds the selection";
+    key(Key::Escape);
+    EXPECT_EQ(lowBack->clickCount(), 0) << "a way back under the topmost menu stays";
+    highBack->cancel = true;
     key(Key::Escape);
     EXPECT_EQ(highBack->clickCount(), 1);
     EXPECT_EQ(lowBack->clickCount(), 0);
