@@ -471,6 +471,9 @@ int GameApp::main(int argc, char** argv) {
     // A return to the main menu ends the session: the next run, started from the menu, begins
     // a new one in its own file (FILE-N as that run is numbered), with its restarts after it.
     int sessionFirstRun = 1;
+    // The Restart and Play presses are kept as frames after the session's first run began, so
+    // that a session begun from the main menu at any time replays from a fresh start.
+    uint64_t sessionStart = 0;
     int32_t menuReturnsSeen = 0;
     bool sessionEnded = false;
     // The Restart and Play presses before the next run, as engine frames.
@@ -581,14 +584,19 @@ int GameApp::main(int argc, char** argv) {
                 session = InputRecording();
                 sessionEnded = false;
             }
+            if (runNumber == sessionFirstRun)
+                sessionStart = ran;
             GameManager* gm = GameManager::instance.get();
             recorded = InputRecording();
             recorded.seed = gm ? gm->gameSeed : seed;
             recorded.weekly = gm && gm->weeklyRun;
             recorded.allowance = watch->allowance();
             if (runNumber > sessionFirstRun)
-                session.session.push_back(
-                    {restartFrame, playFrame, recorded.seed, {}, recorded.allowance});
+                session.session.push_back({restartFrame - sessionStart,
+                                           playFrame - sessionStart,
+                                           recorded.seed,
+                                           {},
+                                           recorded.allowance});
             if (InputFrame_Manager* rec = InputFrame_Manager::instance.get();
                 rec && !opt.record.empty())
                 rec->StartRecording();
