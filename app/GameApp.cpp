@@ -143,8 +143,9 @@ const char* GameApp::usage() {
            "                  (32-bit signed; default a fresh one)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
            "  --size WxH      the window's size in pixels (default 1280x720)\n"
-           "  --script FILE   walk the menus as FILE says, from the main menu; exits 1 with the\n"
-           "                  line that failed when an expectation does not hold\n"
+           "  --script FILE   walk the menus as FILE says, from the main menu (with --bot: over\n"
+           "                  the bot's runs); exits 1 with the line that failed when an\n"
+           "                  expectation does not hold\n"
            "  --menu NAME     with --screenshot: open the menu NAME (a run's menus during a bot\n"
            "                  run, \"Game Over Menu\" after its end) and take the picture\n"
            "  --language L    English or Spanish: the language a fresh --data-dir starts in\n"
@@ -287,8 +288,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
         error = "--menu needs --screenshot";
         return std::nullopt;
     }
-    if (!o.script.empty() && (!o.menu.empty() || o.bot)) {
-        error = "--script walks the menus alone, without --menu or --bot";
+    if (!o.script.empty() && !o.menu.empty()) {
+        error = "--script takes its own pictures, without --menu";
         return std::nullopt;
     }
     return o;
@@ -333,7 +334,7 @@ int GameApp::main(int argc, char** argv) {
         opt.bot = true;
     // The window lands in the main menu; the bot's demos, headless runs and pictures of a run
     // play at once.
-    const bool toMenus = !opt.script.empty() || (!opt.menu.empty() && !runMenu) ||
+    const bool toMenus = (!opt.script.empty() && !opt.bot) || (!opt.menu.empty() && !runMenu) ||
                          (!opt.headless && !opt.bot && opt.screenshot.empty());
 
     if (!opt.backendUrl.empty())

@@ -15,7 +15,8 @@ class SceneManager;
 namespace tobrin {
 
 // A walk through the menus written as a text file, played frame by frame with assertions on
-// which menus are open (`tobrin --headless --script FILE`). One command a line; `#` starts a
+// which menus are open (`tobrin --headless --script FILE`: from the main menu; with --bot, over
+// the bot's runs). One command a line; `#` starts a
 // comment; names with spaces go in double quotes:
 //   frames N                  let N frames pass
 //   key K                     tap a key (Escape, Return, Tab, Left, ..., PadA, PadB, ...)

@@ -58,8 +58,8 @@ TEST(GameApp, RefusesBadArgumentsWithAOneLineReason) {
              {{"--size", "10x10"}, "--size needs WxH (160x120 to 7680x4320), not \"10x10\""},
              {{"--language", "French"}, "--language needs English or Spanish, not \"French\""},
              {{"--menu", "Pause Menu"}, "--menu needs --screenshot"},
-             {{"--script", "w", "--bot"},
-              "--script walks the menus alone, without --menu or --bot"},
+             {{"--script", "w", "--menu", "Pause Menu", "--screenshot", "p.png"},
+              "--script takes its own pictures, without --menu"},
          }) {
         std::string error;
         EXPECT_FALSE(GameApp::parse(c.args, error));

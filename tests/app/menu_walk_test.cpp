@@ -84,3 +84,37 @@ TEST_F(MenuWalkTest, DISABLED_TheMenuWalkFromTheMainMenuToARunAndBack) {
     std::string err;
     EXPECT_EQ(tobrin("--headless --script " + kWalk, &err), 0) << err;
 }
+
+// A run from the main menu, back to the menu, and a second run from it: the return ends the
+// first session's file; the second run begins a new one in FILE-2. Each replays alone. Needs
+// the main menu (enabled with the walk).
+TEST_F(MenuWalkTest, DISABLED_AReturnToTheMainMenuBeginsANewSessionFile) {
+    const fs::path script = write("r.script", R"(wait-until-open "Main Menu - Panel" 900
+frames 30
+click MainMenu_PlayButton
+wait-until-open "Game HUD" 1200
+frames 120
+die
+wait-until-open "Game Over Menu" 1800
+frames 30
+click GameOverMenu_MainMenuButton
+wait-until-open "Main Menu - Panel" 1200
+frames 30
+click MainMenu_PlayButton
+wait-until-open "Game HUD" 1200
+frames 120
+die
+wait-until-open "Game Over Menu" 1800
+)");
+    std::string err;
+    ASSERT_EQ(tobrin("--headless --seed 12 --script " + script.string() + " --record " +
+                         (dir / "r.json").string(),
+                     &err),
+              0)
+        << err;
+    for (const char* file : {"r.json", "r-2.json"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::exists(dir / file));
+        EXPECT_EQ(tobrin("verify --replay " + (dir / file).string(), &err), 0) << err;
+    }
+}
