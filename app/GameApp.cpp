@@ -526,7 +526,7 @@ int GameApp::main(int argc, char** argv) {
                     gm->EndGame();  // after the run's end, with its figures
                     opened = true;
                 } else {
-                    opened = hud->MenuState(opt.menu, true);
+                    opened = hud->Menu(opt.menu) && hud->MenuState(opt.menu, true);
                 }
                 if (!opened) {
                     std::fprintf(stderr, "tobrin: there is no menu \"%s\" to open\n",
