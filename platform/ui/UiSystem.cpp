@@ -193,36 +193,25 @@ void UiSystem::beginFrame() {
 
 void UiSystem::navigate(SceneManager& scenes) {
     const std::vector<UiSelectable*> all = reachable(scenes);
-    std::vector<const UiSelectable*> now(all.begin(), all.end());
+    // What the selection can stand on; the others are pressed by their keys only.
+    std::vector<UiSelectable*> steps;
+    for (UiSelectable* c : all)
+        if (c->navigable)
+            steps.push_back(c);
+    std::vector<const UiSelectable*> now(steps.begin(), steps.end());
     UiSelectable* current = g_selected.get();
-    const bool stillThere = std::find(all.begin(), all.end(), current) != all.end();
+    const bool stillThere = std::find(steps.begin(), steps.end(), current) != steps.end();
+    UiSelectable* land = landing(steps);
     if (!stillThere) {
-        current = landing(all);
-    } else {
+        current = land;
+    } else if (land && land != current &&
+               std::find(lastReachable_.begin(), lastReachable_.end(), land) ==
+                   lastReachable_.end()) {
         // A control that appears where the selection would land takes it (the in-game Play
         // button shown over the run).
-        UiSelectable* land = landing(all);
-        if (land && land != current &&
-            std::find(lastReachable_.begin(), lastReachable_.end(), land) == lastReachable_.end())
-            current = land;
+        current = land;
     }
     lastReachable_ = std::move(now);
-    g_selected = current;
-    if (!current) {
-        g_shown = false;
-        return;
-    }
-
-    // The mouse moving over a control selects it.
-    const Vec2 mouse = Input::mousePosition();
-    if (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y) {
-        lastMouse_ = mouse;
-        const UiHit hit = Canvas::hitTest(scenes, mouse);
-        if (hit.control && std::find(all.begin(), all.end(), hit.control) != all.end())
-            g_selected = current = hit.control;
-    }
-    if (!Input::touches().empty())
-        g_shown = false;
 
     auto down = [](std::initializer_list<Key> keys) {
         for (Key k : keys)
@@ -230,43 +219,57 @@ void UiSystem::navigate(SceneManager& scenes) {
                 return true;
         return false;
     };
-    struct Step {
-        std::initializer_list<Key> keys;
-        Vec2 dir;
-    };
-    const Step steps[] = {
-        {{Key::Left, Key::PadLeft}, {-1, 0}},
-        {{Key::Right, Key::PadRight}, {1, 0}},
-        {{Key::Up, Key::PadUp}, {0, 1}},
-        {{Key::Down, Key::PadDown}, {0, -1}},
-    };
-    for (const Step& step : steps)
-        if (down(step.keys)) {
-            // The first press only shows where the selection is.
-            if (g_shown)
-                if (UiSelectable* next = nearestToward(all, current, step.dir))
-                    current = next;
+    if (current) {
+        // The mouse moving over a control selects it.
+        const Vec2 mouse = Input::mousePosition();
+        if (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y) {
+            lastMouse_ = mouse;
+            const UiHit hit = Canvas::hitTest(scenes, mouse);
+            if (hit.control && std::find(steps.begin(), steps.end(), hit.control) != steps.end())
+                current = hit.control;
+        }
+        if (!Input::touches().empty())
+            g_shown = false;
+        struct Step {
+            std::initializer_list<Key> keys;
+            Vec2 dir;
+        };
+        const Step moves[] = {
+            {{Key::Left, Key::PadLeft}, {-1, 0}},
+            {{Key::Right, Key::PadRight}, {1, 0}},
+            {{Key::Up, Key::PadUp}, {0, 1}},
+            {{Key::Down, Key::PadDown}, {0, -1}},
+        };
+        for (const Step& step : moves)
+            if (down(step.keys)) {
+                // The first press only shows where the selection is.
+                if (g_shown)
+                    if (UiSelectable* next = nearestToward(steps, current, step.dir))
+                        current = next;
+                g_shown = true;
+            }
+        if (down({Key::Tab})) {
+            if (g_shown) {
+                const std::vector<UiSelectable*> order = readingOrder(steps);
+                const auto at = std::find(order.begin(), order.end(), current) - order.begin();
+                const bool back = Input::getKey(Key::LeftShift) || Input::getKey(Key::RightShift);
+                const auto n = static_cast<std::ptrdiff_t>(order.size());
+                current = order[static_cast<size_t>((at + (back ? n - 1 : 1)) % n)];
+            }
             g_shown = true;
         }
-    if (down({Key::Tab})) {
-        if (g_shown) {
-            const std::vector<UiSelectable*> order = readingOrder(all);
-            const auto at = std::find(order.begin(), order.end(), current) - order.begin();
-            const bool back = Input::getKey(Key::LeftShift) || Input::getKey(Key::RightShift);
-            const auto n = static_cast<std::ptrdiff_t>(order.size());
-            current = order[static_cast<size_t>((at + (back ? n - 1 : 1)) % n)];
-        }
-        g_shown = true;
+    } else {
+        g_shown = false;
     }
     g_selected = current;
 
-    if (down({Key::Return, Key::PadA})) {
+    if (current && down({Key::Return, Key::PadA})) {
         g_shown = true;
         press(current);
         return;
     }
     if (down({Key::Escape, Key::PadB})) {
-        if (Input::getKeyDown(Key::PadB))
+        if (current && Input::getKeyDown(Key::PadB))
             g_shown = true;
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (auto* b = dynamic_cast<UiButton*>(*it); b && b->cancel) {
@@ -276,9 +279,9 @@ void UiSystem::navigate(SceneManager& scenes) {
     }
     for (const auto& [key, names] : g_bindings)
         if (Input::getKeyDown(key))
-            for (UiSelectable* s : all)
-                if (std::find(names.begin(), names.end(), s->gameObject()->name()) != names.end()) {
-                    press(s);
+            for (UiSelectable* c : all)
+                if (std::find(names.begin(), names.end(), c->gameObject()->name()) != names.end()) {
+                    press(c);
                     return;
                 }
 }

@@ -275,3 +275,24 @@ TEST_F(UiFocusTest, ScreensFrom4By3To21By9AndTallKeepEdgeBoxesInsideAndApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiFocusTest, AControlTheSelectionSkipsIsStillPressedByItsKeys) {
+    GameObject* root = canvas();
+    UiButton* pause = control(root, "pauseButton", {600, 300, 80, 80});
+    pause->navigable = false;
+    pause->cancel = true;
+    UiSystem::bindKey(Key::P, {"pauseButton"});
+    engine->frame();
+    EXPECT_EQ(selected(), "none");
+    key(Key::Return);
+    key(Key::Down);
+    EXPECT_EQ(pause->clickCount(), 0) << "Return (a jump key in a run) does not press it";
+    EXPECT_FALSE(UiSystem::selectionShown());
+    key(Key::P);
+    key(Key::Escape);
+    EXPECT_EQ(pause->clickCount(), 2);
+}
+
+}  // namespace
