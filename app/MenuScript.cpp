@@ -65,7 +65,8 @@ bool split(const std::string& line, std::vector<std::string>& out, std::string& 
 
 // A reachable control of the topmost menu by object name, else by the message it sends.
 UiSelectable* control(SceneManager& scenes, const std::string& name) {
-    const std::vector<UiSelectable*> all = UiSystem::reachable(scenes);
+    std::vector<UiSelectable*> all = UiSystem::reachable(scenes);
+    std::reverse(all.begin(), all.end());  // the topmost first
     for (UiSelectable* s : all)
         if (s->gameObject()->name() == name)
             return s;
@@ -203,8 +204,8 @@ MenuScript::State MenuScript::beforeFrame(InputScript& keys, SceneManager& scene
         if (v == "focus" || v == "click") {
             UiSelectable* c = control(scenes, arg);
             if (!c)
-                return fail(line, "no control \"" + arg + "\" on the topmost menu (it has: " +
-                                      reachableNames(scenes) + ")");
+                return fail(line, "no control \"" + arg +
+                                      "\" in reach (there are: " + reachableNames(scenes) + ")");
             ++at_;
             if (v == "focus") {
                 UiSystem::select(c);

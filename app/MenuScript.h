@@ -20,8 +20,9 @@ namespace tobrin {
 // comment; names with spaces go in double quotes:
 //   frames N                  let N frames pass
 //   key K                     tap a key (Escape, Return, Tab, Left, ..., PadA, PadB, ...)
-//   focus NAME / click NAME   select / press the control of the topmost menu whose object is
-//                             named NAME or whose button sends the message NAME
+//   focus NAME / click NAME   select / press the control in reach (the open menu's, and the
+//                             bars above it) whose object is named NAME, else whose button or
+//                             toggle sends the message NAME
 //   expect-open M / expect-closed M
 //   wait-until-open M [max-frames] / wait-until-closed M [max-frames]   (default 600)
 //   die                       the runner dies where he runs

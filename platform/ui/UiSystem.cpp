@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiButton.h"
+#include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiInputField.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiScrollView.h"
@@ -129,10 +130,32 @@ void UiSystem::press(UiSelectable* control) {
 }
 
 std::vector<UiSelectable*> UiSystem::reachable(SceneManager& scenes) {
-    std::vector<UiSelectable*> all;
-    Canvas* top = nullptr;
+    // Each canvas's controls, and whether something on it covers the whole screen and takes
+    // touches (a menu's dimmed backdrop): what lies under such a canvas is out of reach.
+    struct Layer {
+        Canvas* canvas = nullptr;
+        std::vector<UiSelectable*> controls;
+        bool covers = false;
+    };
+    std::vector<Layer> layers;
     for (const UiNode& n : Canvas::nodes(scenes)) {
-        if (!n.interactable || !n.blocks || n.alpha <= 0.01f)
+        if (layers.empty() || layers.back().canvas != n.canvas)
+            layers.push_back({n.canvas, {}, false});
+        Layer& layer = layers.back();
+        if (!n.blocks || n.alpha <= 0.01f)
+            continue;
+        if (!layer.covers) {
+            const Rect whole = n.canvas->rect();
+            for (UiGraphic* g : n.object->getComponents<UiGraphic>()) {
+                if (!g->isActiveAndEnabled() || !g->raycastTarget)
+                    continue;
+                const Rect r = g->rect();
+                if (r.x <= whole.x + 1 && r.y <= whole.y + 1 && r.x + r.w >= whole.w - 1 &&
+                    r.y + r.h >= whole.h - 1)
+                    layer.covers = true;
+            }
+        }
+        if (!n.interactable)
             continue;
         UiSelectable* s = n.object->getComponent<UiSelectable>();
         // Scroll views and their bars are dragged, not pressed.
@@ -142,20 +165,26 @@ std::vector<UiSelectable*> UiSystem::reachable(SceneManager& scenes) {
         const Rect r = rectOf(s);
         if (r.w <= 0 || r.h <= 0 || !n.clip.contains(centreOf(r)))
             continue;
-        if (n.canvas != top) {
-            // Nodes come bottom first: a later canvas lies above the earlier ones.
-            top = n.canvas;
-            all.clear();
-        }
-        all.push_back(s);
+        layer.controls.push_back(s);
     }
+    // From the top down to the first canvas that covers the screen (itself included).
+    size_t first = layers.size();
+    while (first > 0) {
+        --first;
+        if (layers[first].covers)
+            break;
+    }
+    std::vector<UiSelectable*> all;
+    for (size_t i = first; i < layers.size(); ++i)
+        all.insert(all.end(), layers[i].controls.begin(), layers[i].controls.end());
     return all;
 }
 
 UiSelectable* UiSystem::findReachable(SceneManager& scenes, const std::string& name) {
-    for (UiSelectable* s : reachable(scenes))
-        if (s->gameObject()->name() == name)
-            return s;
+    const std::vector<UiSelectable*> all = reachable(scenes);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->gameObject()->name() == name)
+            return *it;
     return nullptr;
 }
 
@@ -279,9 +308,10 @@ void UiSystem::navigate(SceneManager& scenes) {
     }
     for (const auto& [key, names] : g_bindings)
         if (Input::getKeyDown(key))
-            for (UiSelectable* c : all)
-                if (std::find(names.begin(), names.end(), c->gameObject()->name()) != names.end()) {
-                    press(c);
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (std::find(names.begin(), names.end(), (*it)->gameObject()->name()) !=
+                    names.end()) {
+                    press(*it);
                     return;
                 }
 }

@@ -18,11 +18,13 @@ class UiSelectable;
 // to the scroll view), and it lifts as a click when still over the control. Typing goes to the
 // focused input field. Register it after Input so it reads the frame's input.
 //
-// Keyboard and game controller: the topmost canvas that has a control to press holds the
-// selection. Arrows, Tab (Shift+Tab back), the d-pad or the left stick move it to the nearest
-// control in that direction; Return or A presses it (a button clicks, a toggle flips, an input
-// field starts editing); Escape or B presses that canvas's cancel button. The mouse moving over
-// a control selects it too. The selection is drawn only once a key or a controller is used.
+// Keyboard and game controller: the controls in reach are those of the canvases from the top
+// down to the first one that covers the screen with a backdrop taking touches (an open menu;
+// a bar over it leaves it in reach). Arrows, Tab (Shift+Tab back), the d-pad or the left stick
+// move the selection to the nearest of them in that direction; Return or A presses it (a
+// button clicks, a toggle flips, an input field starts editing); Escape or B presses the
+// topmost cancel button in reach (the open menu's way back). The mouse moving over a control
+// selects it too. The selection is drawn only once a key or a controller is used.
 class UiSystem final : public EngineSystem {
 public:
     UiSystem();
@@ -42,12 +44,12 @@ public:
     static bool selectionShown();
     // Presses a control as Return does: a button clicks, a toggle flips, a field edits.
     static void press(UiSelectable* control);
-    // The controls that keys can reach on the topmost canvas that has any, in drawing order.
+    // The controls the keys can reach (see above), in drawing order.
     static std::vector<UiSelectable*> reachable(SceneManager& scenes);
-    // The reachable control of the topmost canvas whose object is named `name`.
+    // The control in reach whose object is named `name` (the topmost of several).
     static UiSelectable* findReachable(SceneManager& scenes, const std::string& name);
-    // Extra keys that press the topmost canvas's control of one of these object names (the
-    // game's pause key on its pause button).
+    // Extra keys that press the control in reach of one of these object names (the game's
+    // pause key on its pause button).
     static void bindKey(Key key, std::vector<std::string> controlNames);
     static void clearKeyBindings();
 

@@ -73,6 +73,12 @@ protected:
         g->addComponent<UiImage>();
         return g->addComponent<T>();
     }
+    // A menu's dimmed backdrop: it covers the screen and takes touches.
+    void dim(GameObject* canvasObject) {
+        GameObject* g = GameObject::create("Dim", canvasObject);
+        g->addComponent<UiRect>()->stretch();
+        g->addComponent<UiImage>();
+    }
     void key(Key k) {
         script->tap(k);
         engine->frame();
@@ -182,11 +188,12 @@ TEST_F(ThreeButtons, ASelectionThatGoesAwayLandsAgain) {
     EXPECT_NE(selected(), "Middle");
 }
 
-TEST_F(UiFocusTest, EscapeAndBPressOnlyTheTopmostCanvassCancelButton) {
+TEST_F(UiFocusTest, EscapeAndBPressOnlyTheTopmostMenusCancelButton) {
     GameObject* low = canvas(0);
     UiButton* lowBack = control(low, "LowBack", {0, 0, 100, 100});
     lowBack->cancel = true;
     GameObject* high = canvas(5);
+    dim(high);
     control(high, "Ok", {600, 300, 100, 100});
     UiButton* highBack = control(high, "HighBack", {0, 600, 100, 100});
     engine->frame();
@@ -201,18 +208,41 @@ TEST_F(UiFocusTest, EscapeAndBPressOnlyTheTopmostCanvassCancelButton) {
     EXPECT_EQ(highBack->clickCount(), 2);
     EXPECT_EQ(lowBack->clickCount(), 0);
 
-    // A canvas whose group is not interactable (a menu closing) gives the selection back.
-    high->addComponent<CanvasGroup>()->interactable = false;
+    // The menu closed, the one under it has the selection back.
+    high->setActive(false);
     engine->frame();
     EXPECT_EQ(selected(), "LowBack");
     key(Key::Escape);
     EXPECT_EQ(lowBack->clickCount(), 1);
     EXPECT_EQ(highBack->clickCount(), 2);
 
-    // No cancel button on the topmost canvas: Escape presses nothing.
+    // A bar that covers nothing (the top bar over a menu) leaves the menu in reach: the
+    // selection and the way back reach through it.
+    GameObject* bar = canvas(8);
+    UiButton* gold = control(bar, "Gold", {1100, 650, 150, 60});
+    engine->frame();
+    key(Key::Escape);
+    EXPECT_EQ(lowBack->clickCount(), 2);
+    EXPECT_EQ(gold->clickCount(), 0);
+
+    // No cancel button in reach: Escape presses nothing.
     lowBack->cancel = false;
     key(Key::Escape);
-    EXPECT_EQ(lowBack->clickCount(), 1);
+    EXPECT_EQ(lowBack->clickCount(), 2);
+}
+
+TEST_F(UiFocusTest, AClosingMenuStillHoldsWhatLiesUnderItsBackdrop) {
+    GameObject* low = canvas(0);
+    control(low, "Under", {600, 300, 100, 100});
+    GameObject* high = canvas(5);
+    dim(high);
+    control(high, "Ok", {600, 300, 100, 100});
+    high->addComponent<CanvasGroup>()->interactable = false;  // fading out
+    engine->frame();
+    EXPECT_EQ(selected(), "none") << "as touches, the keys do not reach under the backdrop";
+    high->getComponent<CanvasGroup>()->alpha = 0;  // faded out
+    engine->frame();
+    EXPECT_EQ(selected(), "Under");
 }
 
 TEST_F(UiFocusTest, BoundKeysPressTheirControlOnTheTopmostCanvasAndTogglesFlip) {
@@ -228,8 +258,9 @@ TEST_F(UiFocusTest, BoundKeysPressTheirControlOnTheTopmostCanvasAndTogglesFlip) 
     EXPECT_TRUE(toggle->isOn());
     key(Key::Return);
     EXPECT_FALSE(toggle->isOn());
-    // Covered by a higher canvas, the bound control is out of reach.
+    // Covered by a higher menu, the bound control is out of reach.
     GameObject* over = canvas(3);
+    dim(over);
     control(over, "Ok", {600, 300, 100, 100});
     engine->frame();
     key(Key::P);
