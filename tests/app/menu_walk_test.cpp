@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/MenuScript.h"
 #include "tests/support/TestFolder.h"
 
@@ -117,4 +119,23 @@ wait-until-open "Game Over Menu" 1800
         ASSERT_TRUE(fs::exists(dir / file));
         EXPECT_EQ(tobrin("verify --replay " + (dir / file).string(), &err), 0) << err;
     }
+}
+
+TEST_F(MenuWalkTest, AWalkBeginsInTheMenusWhileAHeadlessRunPlaysAtOnce) {
+    const fs::path script = write("w.script", "frames 900\n");
+    std::string err;
+    ASSERT_EQ(tobrin("--headless --seed 3 --script " + script.string() + " --report " +
+                         (dir / "walk.json").string(),
+                     &err),
+              0)
+        << err;
+    ASSERT_EQ(
+        tobrin("--headless --seed 3 --frames 900 --report " + (dir / "run.json").string(), &err), 0)
+        << err;
+    auto distance = [this](const char* file) {
+        std::ifstream in(dir / file);
+        return nlohmann::json::parse(in)["deterministic"]["distance"].get<double>();
+    };
+    EXPECT_EQ(distance("walk.json"), 0.0) << "no run began by itself";
+    EXPECT_GT(distance("run.json"), 10.0);
 }
