@@ -139,8 +139,8 @@ std::optional<MenuScript> MenuScript::parse(const std::string& text, const std::
         } else if (v == "key") {
             if (n != 1 || !keyNamed(line.args[0], key))
                 return bad("key needs a key name (Escape, Return, Tab, Left, PadA, ...)");
-        } else if (v == "focus" || v == "click" || v == "expect-open" || v == "expect-closed" ||
-                   v == "screenshot") {
+        } else if (v == "focus" || v == "click" || v == "click-if" || v == "expect-open" ||
+                   v == "expect-closed" || v == "screenshot") {
             if (n != 1)
                 return bad(v + " needs one name");
         } else if (v == "wait-until-open" || v == "wait-until-closed") {
@@ -201,8 +201,12 @@ MenuScript::State MenuScript::beforeFrame(InputScript& keys, SceneManager& scene
             ++at_;
             return State::Running;
         }
-        if (v == "focus" || v == "click") {
+        if (v == "focus" || v == "click" || v == "click-if") {
             UiSelectable* c = control(scenes, arg);
+            if (!c && v == "click-if") {
+                ++at_;
+                continue;
+            }
             if (!c)
                 return fail(line, "no control \"" + arg +
                                       "\" in reach (there are: " + reachableNames(scenes) + ")");

@@ -23,6 +23,7 @@ namespace tobrin {
 //   focus NAME / click NAME   select / press the control in reach (the open menu's, and the
 //                             bars above it) whose object is named NAME, else whose button or
 //                             toggle sends the message NAME
+//   click-if NAME             press it when it is in reach, else nothing
 //   expect-open M / expect-closed M
 //   wait-until-open M [max-frames] / wait-until-closed M [max-frames]   (default 600)
 //   die                       the runner dies where he runs

@@ -46,11 +46,11 @@ TEST(MenuScript, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
     std::string error;
     const auto ok = MenuScript::parse(
         "# a comment\n\nframes 3\nkey Escape\nclick \"Play Button\"  # trailing\n"
-        "focus playButton\nexpect-open \"Options Menu\"\nexpect-closed X\n"
+        "focus playButton\nclick-if X\nexpect-open \"Options Menu\"\nexpect-closed X\n"
         "wait-until-open \"Game HUD\" 50\nwait-until-closed Y\ndie\n",
         "w.script", error);
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(ok->lineCount(), 9u);
+    EXPECT_EQ(ok->lineCount(), 10u);
     struct Case {
         const char* text;
         const char* error;
@@ -93,7 +93,9 @@ TEST_F(MenuWalkTest, DISABLED_TheMenuWalkFromTheMainMenuToARunAndBack) {
 TEST_F(MenuWalkTest, DISABLED_AReturnToTheMainMenuBeginsANewSessionFile) {
     const fs::path script = write("r.script", R"(wait-until-open "Main Menu - Panel" 900
 frames 30
-click MainMenu_PlayButton
+click playButton
+frames 30
+click-if MainMenu_PlayButton
 wait-until-open "Game HUD" 1200
 frames 120
 die
@@ -102,7 +104,9 @@ frames 30
 click GameOverMenu_MainMenuButton
 wait-until-open "Main Menu - Panel" 1200
 frames 30
-click MainMenu_PlayButton
+click playButton
+frames 30
+click-if MainMenu_PlayButton
 wait-until-open "Game HUD" 1200
 frames 120
 die
