@@ -8,10 +8,12 @@
 #include <initializer_list>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "app/GameBoot.h"
 #include "app/GameScene.h"
+#include "app/MenuScript.h"
 #include "app/Simulation.h"
 #include "boot/AssetBundle_Manager.h"
 #include "boot/InputRecording.h"
@@ -30,13 +32,13 @@
 #include "platform/io/Paths.h"
 #include "platform/render/Display.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiButton.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/SdlWindow.h"
 #include "player/InputFrame_Manager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/HUD_Manager.h"
-#include "ui/RunKeys.h"
 
 namespace tobrin {
 using namespace platform;
@@ -44,13 +46,64 @@ using namespace platform;
 namespace {
 
 constexpr uint64_t kDefaultHeadlessFrames = 600;
-constexpr int kWindowWidth = 1280;
-constexpr int kWindowHeight = 720;
 constexpr int kFrameCap = 60;
 constexpr uint64_t kDefaultScreenshotFrames = 120;
 constexpr uint64_t kBotRestartWait = 90;  // frames the bot looks at the game-over screen
+constexpr uint64_t kScriptFrameLimit = 200000;
+// A menu screenshot: frames for the menus to be built (or the run to go), then for the
+// menu's opening animation.
+constexpr uint64_t kMenuSettle = 150;
+constexpr uint64_t kRunSettle = 240;
+constexpr uint64_t kMenuAnimation = 60;
+
+// Presses a menu's button by object name during the frame's update, as a player's press
+// lands: the bot's Restart and Play between the runs of a session.
+class MenuPress : public Component {
+public:
+    PLATFORM_COMPONENT(MenuPress, Component)
+
+    std::string pending;
+    bool pressed = false;  // the last request found its button
+    void update() override {
+        pressed = false;
+        if (pending.empty())
+            return;
+        if (Engine* engine = Engine::current())
+            if (UiSelectable* c = UiSystem::findReachable(engine->scenes(), pending)) {
+                UiSystem::press(c);
+                pressed = true;
+            }
+        pending.clear();
+    }
+};
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    if (!CommandLine::number(text.substr(0, x), w) || !CommandLine::number(text.substr(x + 1), h))
+        return false;
+    return w >= 160 && h >= 120 && w <= 7680 && h <= 4320;
+}
+
+// The language a fresh data folder starts in follows the desktop's locale.
+void chooseLocale(const std::string& language) {
+    const char* locale = language == "Spanish" ? "es_ES.UTF-8" : "en_US.UTF-8";
+    setenv("LANGUAGE", language == "Spanish" ? "es" : "en", 1);
+    setenv("LC_ALL", locale, 1);
+    setenv("LC_MESSAGES", locale, 1);
+    setenv("LANG", locale, 1);
+}
 
 }  // namespace
+
+bool GameApp::IsRunMenu(const std::string& menu) {
+    for (std::string_view m :
+         {"Game HUD", "Pause Menu", "Revive Menu", "Game Over Menu", "Simple Shop Menu"})
+        if (menu == m)
+            return true;
+    return false;
+}
 
 std::string GameApp::RecordingPath(const std::string& file, int run) {
     if (run <= 1)
@@ -69,7 +122,8 @@ const char* GameApp::usage() {
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
            "              [--screenshot FILE.png] [--overlay] [--bot [--runs N]] [--device KIND]\n"
            "              [--record FILE] [--report FILE] [--backend URL] [--time-url URL]\n"
-           "              [--vest HOST[:PORT]] [--help]\n"
+           "              [--vest HOST[:PORT]] [--size WxH] [--script FILE]\n"
+           "              [--menu NAME [--language English|Spanish]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
@@ -88,6 +142,13 @@ const char* GameApp::usage() {
            "  --seed S        the first run's game seed, as its game-over screen shows it\n"
            "                  (32-bit signed; default a fresh one)\n"
            "  --data-dir DIR  per-user data folder (default: $XDG_DATA_HOME/tobrin)\n"
+           "  --size WxH      the window's size in pixels (default 1280x720)\n"
+           "  --script FILE   walk the menus as FILE says, from the main menu (with --bot: over\n"
+           "                  the bot's runs); exits 1 with the line that failed when an\n"
+           "                  expectation does not hold\n"
+           "  --menu NAME     with --screenshot: open the menu NAME (a run's menus during a bot\n"
+           "                  run, \"Game Over Menu\" after its end) and take the picture\n"
+           "  --language L    English or Spanish: the language a fresh --data-dir starts in\n"
            "  --help          this text\n";
 }
 
@@ -179,6 +240,32 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
                 return std::nullopt;
             }
             o.seedGiven = true;
+        } else if (a == "--size") {
+            const std::string* v = value("WxH");
+            if (!v)
+                return std::nullopt;
+            if (!parseSize(*v, o.width, o.height)) {
+                error = "--size needs WxH (160x120 to 7680x4320), not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--script" || a == "--menu") {
+            const std::string* v = value(a == "--script" ? "a file" : "a menu name");
+            if (!v)
+                return std::nullopt;
+            if (v->empty()) {
+                error = a + (a == "--script" ? " needs a file" : " needs a menu name");
+                return std::nullopt;
+            }
+            (a == "--script" ? o.script : o.menu) = *v;
+        } else if (a == "--language") {
+            const std::string* v = value("English or Spanish");
+            if (!v)
+                return std::nullopt;
+            if (*v != "English" && *v != "Spanish") {
+                error = "--language needs English or Spanish, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.language = *v;
         } else if (a == "--data-dir") {
             const std::string* v = value("a folder");
             if (!v)
@@ -195,6 +282,14 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
     }
     if (!o.screenshot.empty() && o.headless) {
         error = "--screenshot needs a window, not --headless";
+        return std::nullopt;
+    }
+    if (!o.menu.empty() && o.screenshot.empty()) {
+        error = "--menu needs --screenshot";
+        return std::nullopt;
+    }
+    if (!o.script.empty() && !o.menu.empty()) {
+        error = "--script takes its own pictures, without --menu";
         return std::nullopt;
     }
     return o;
@@ -223,6 +318,24 @@ int GameApp::main(int argc, char** argv) {
         return 1;
     }
     Log::info("tobrin starting");
+    if (!opt.language.empty())
+        chooseLocale(opt.language);
+    std::optional<MenuScript> walk;
+    if (!opt.script.empty()) {
+        walk = MenuScript::load(opt.script, error);
+        if (!walk) {
+            std::fprintf(stderr, "tobrin: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    // A run's menu is pictured during a run the bot plays.
+    const bool runMenu = !opt.menu.empty() && IsRunMenu(opt.menu);
+    if (runMenu)
+        opt.bot = true;
+    // The window lands in the main menu; the bot's demos, headless runs and pictures of a run
+    // play at once.
+    const bool toMenus = (!opt.script.empty() && !opt.bot) || (!opt.menu.empty() && !runMenu) ||
+                         (!opt.headless && !opt.bot && opt.screenshot.empty());
 
     if (!opt.backendUrl.empty())
         FirebaseManager::settings().backendUrl = opt.backendUrl;
@@ -236,7 +349,7 @@ int GameApp::main(int argc, char** argv) {
     GameScene::registerComponentTypes();
     std::unique_ptr<SdlWindow> window;
     if (!opt.headless) {
-        window = SdlWindow::open("Tobrin", kWindowWidth, kWindowHeight,
+        window = SdlWindow::open("Tobrin", opt.width, opt.height,
                                  SdlWindow::Options{false, opt.overlay});
         if (!window && !opt.screenshot.empty()) {
             std::fprintf(stderr, "tobrin: no window could be opened for --screenshot\n");
@@ -249,7 +362,7 @@ int GameApp::main(int argc, char** argv) {
     }
     std::unique_ptr<Display> headlessDisplay;
     if (!window)
-        headlessDisplay = std::make_unique<Display>(kWindowWidth, kWindowHeight);
+        headlessDisplay = std::make_unique<Display>(opt.width, opt.height);
     Display& display = window ? static_cast<Display&>(*window) : *headlessDisplay;
 
     std::unique_ptr<FrameClock> clock;
@@ -273,7 +386,7 @@ int GameApp::main(int argc, char** argv) {
     std::unique_ptr<InputSource> source;
     if (!window)
         source = std::move(script);
-    else if (opt.bot)
+    else if (opt.bot || walk)
         source = std::make_unique<InputOverride>(window->createInput(), std::move(script));
     else
         source = window->createInput();
@@ -282,6 +395,17 @@ int GameApp::main(int argc, char** argv) {
     if (opt.bot)
         bot.emplace(*botKeys);
     UiSystem ui;
+    if (walk)
+        walk->onScreenshot = [&window](const std::string& file) {
+            if (!window)
+                return false;
+            window->requestScreenshot(file);
+            return true;
+        };
+    // The run's pause key and the controller's Start press the pause button (or, in the pause
+    // menu, its way back); Escape does too where no menu marks a way back.
+    for (Key k : {Key::P, Key::Escape, Key::PadStart})
+        UiSystem::bindKey(k, {"pauseButton", "resumeButton"});
     std::unique_ptr<AudioSystem> audio = AudioSystem::open(opt.headless);
     BundleStore bundles(Paths::bundleFolder());
     engine.addSystem(&input);
@@ -299,15 +423,34 @@ int GameApp::main(int argc, char** argv) {
         owo->port = opt.vestPort;
         owo->Connect(opt.vestHost);
     }
-    if (window || opt.runs > 1) {
-        GameObject* keys = GameObject::create("Run Keys");
-        engine.scenes().dontDestroyOnLoad(keys);
-        keys->addComponent<RunKeys>();
+    MenuPress* presses = nullptr;
+    if (opt.runs > 1) {
+        GameObject* g = GameObject::create("Menu Presses");
+        engine.scenes().dontDestroyOnLoad(g);
+        presses = g->addComponent<MenuPress>();
     }
+    // Set before the game scene's start ends (it waits for the start checks), again after a
+    // reload of the scene (a sign-out).
+    Ref<GameManager> menusSetFor;
+    auto landInMenus = [&] {
+        GameManager* gm = GameManager::instance.get();
+        if (toMenus && gm && gm != menusSetFor) {
+            gm->autoPlay = false;
+            menusSetFor = gm;
+        }
+    };
+    landInMenus();
 
-    const uint64_t frames = opt.frames.value_or(
+    uint64_t frames = opt.frames.value_or(
         !opt.screenshot.empty() ? kDefaultScreenshotFrames
                                 : (opt.headless ? kDefaultHeadlessFrames : UINT64_MAX));
+    // A script or a menu picture ends when it is done.
+    if (walk || !opt.menu.empty())
+        frames = opt.frames.value_or(kScriptFrameLimit);
+    MenuScript::State walkState = MenuScript::State::Running;
+    // The menu picture: when the menu was opened, and whether it could be.
+    uint64_t menuOpenedAt = 0, menuReadySince = 0;
+    bool menuFailed = false;
     uint64_t ran = 0;
     // Each run of the session is recorded on its own (the first in FILE, the next ones in
     // FILE-2, FILE-3, ...), from the frame after it began, as `tobrin sim` does: every one
@@ -325,7 +468,15 @@ int GameApp::main(int argc, char** argv) {
             laterReports.push_back(std::move(r));
     };
     InputRecording recorded;  // the run being played
-    InputRecording session;   // the first run, with the later ones in its session
+    InputRecording session;   // the session's first run, with the later ones in its session
+    // A return to the main menu ends the session: the next run, started from the menu, begins
+    // a new one in its own file (FILE-N as that run is numbered), with its restarts after it.
+    int sessionFirstRun = 1;
+    // The Restart and Play presses are kept as frames after the session's first run began, so
+    // that a session begun from the main menu at any time replays from a fresh start.
+    uint64_t sessionStart = 0;
+    int32_t menuReturnsSeen = 0;
+    bool sessionEnded = false;
     // The Restart and Play presses before the next run, as engine frames.
     int restartsSeen = 0;
     uint64_t restartFrame = 0, playFrame = 0, endedAt = 0;
@@ -340,36 +491,77 @@ int GameApp::main(int argc, char** argv) {
         // was cut short replays until it ends.
         recorded.length = ended || runNumber > 1 ? 0 : ran;
         std::string why;
-        if (runNumber > 1 && !recorded.save(RecordingPath(opt.record, runNumber), why))
+        if (runNumber != sessionFirstRun &&
+            !recorded.save(RecordingPath(opt.record, runNumber), why))
             std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", why.c_str());
-        // FILE holds the whole session: it replays every run, restarts included.
-        if (runNumber == 1)
+        // The session's file holds the whole session: it replays every run, restarts included.
+        if (runNumber == sessionFirstRun)
             session = recorded;
         else if (!session.session.empty())
             session.session.back().frames = recorded.frames;
         session.length = ended ? 0 : ran;
-        if (!session.save(opt.record, why))
+        if (!session.save(RecordingPath(opt.record, sessionFirstRun), why))
             std::fprintf(stderr, "tobrin: cannot write the recording: %s\n", why.c_str());
         rec->inputFrameState = InputFrame_Manager::InputFrameState::None;
     };
     while (ran < frames && !engine.quitRequested()) {
         if (window && !opt.screenshot.empty() && ran + 1 == frames)
             window->requestScreenshot(opt.screenshot);
-        if (bot) {
-            bot->decide();
-            // --runs: the bot restarts after a game over and presses Play, as a player would.
+        landInMenus();
+        if (walk && walkState == MenuScript::State::Running) {
+            walkState = walk->beforeFrame(*botKeys, engine.scenes());
+            if (walkState != MenuScript::State::Running)
+                break;
+        }
+        if (!opt.menu.empty() && !menuFailed) {
             GameManager* gm = GameManager::instance.get();
             HUD_Manager* hud = HUD_Manager::instance.get();
-            if (gm && hud && runNumber < opt.runs && !gm->inGame) {
+            // Ready: the menus built, or the run going for a few seconds.
+            const bool ready = hud && gm && (runMenu ? gm->inGame : !gm->inGame);
+            menuReadySince = ready ? (menuReadySince ? menuReadySince : ran + 1) : 0;
+            const uint64_t settle = runMenu ? kRunSettle : kMenuSettle;
+            if (!menuOpenedAt && menuReadySince && ran + 1 >= menuReadySince + settle) {
+                bool opened = false;
+                if (opt.menu == "Game Over Menu") {
+                    gm->EndGame();  // after the run's end, with its figures
+                    opened = true;
+                } else {
+                    opened = hud->Menu(opt.menu) && hud->MenuState(opt.menu, true);
+                }
+                if (!opened) {
+                    std::fprintf(stderr, "tobrin: there is no menu \"%s\" to open\n",
+                                 opt.menu.c_str());
+                    menuFailed = true;
+                    break;
+                }
+                menuOpenedAt = ran + 1;
+            }
+            if (menuOpenedAt && ran + 1 == menuOpenedAt + kMenuAnimation)
+                window->requestScreenshot(opt.screenshot);
+            if (menuOpenedAt && ran + 1 > menuOpenedAt + kMenuAnimation + 2)
+                break;
+        }
+        if (bot) {
+            bot->decide();
+            // --runs: the bot restarts after a game over and presses Play, as a player would:
+            // on the game-over menu's restart button, then on the in-game Play button.
+            GameManager* gm = GameManager::instance.get();
+            HUD_Manager* hud = HUD_Manager::instance.get();
+            if (presses && gm && hud && runNumber < opt.runs && !gm->inGame) {
                 if (endedAt && restartFrame < endedAt && ran >= endedAt + kBotRestartWait)
-                    botKeys->tap(Key::R);
+                    presses->pending = "restartButton";
                 else if (restartFrame > endedAt && hud->PlayButtonInteractable() &&
                          Time::timeScale() == 0)
-                    botKeys->tap(Key::Return);
+                    presses->pending = "playButton";
             }
         }
         engine.frame();
         ++ran;
+        if (GameManager* gm = GameManager::instance.get();
+            gm && gm->mainMenuReturns != menuReturnsSeen) {
+            menuReturnsSeen = gm->mainMenuReturns;
+            sessionEnded = true;
+        }
         if (GameManager* gm = GameManager::instance.get()) {
             if (gm->restartsAsked != restartsSeen) {
                 restartsSeen = gm->restartsAsked;
@@ -388,14 +580,24 @@ int GameApp::main(int argc, char** argv) {
         const bool wasEnded = watch->ended();
         if (watch->afterFrame(ran)) {
             ++runNumber;
+            if (sessionEnded) {
+                sessionFirstRun = runNumber;
+                session = InputRecording();
+                sessionEnded = false;
+            }
+            if (runNumber == sessionFirstRun)
+                sessionStart = ran;
             GameManager* gm = GameManager::instance.get();
             recorded = InputRecording();
             recorded.seed = gm ? gm->gameSeed : seed;
             recorded.weekly = gm && gm->weeklyRun;
             recorded.allowance = watch->allowance();
-            if (runNumber > 1)
-                session.session.push_back(
-                    {restartFrame, playFrame, recorded.seed, {}, recorded.allowance});
+            if (runNumber > sessionFirstRun)
+                session.session.push_back({restartFrame - sessionStart,
+                                           playFrame - sessionStart,
+                                           recorded.seed,
+                                           {},
+                                           recorded.allowance});
             if (InputFrame_Manager* rec = InputFrame_Manager::instance.get();
                 rec && !opt.record.empty())
                 rec->StartRecording();
@@ -433,7 +635,21 @@ int GameApp::main(int argc, char** argv) {
     if (!opt.screenshot.empty())
         std::printf("  screenshot    %s\n",
                     window->screenshotWritten() ? opt.screenshot.c_str() : "not written");
-    const bool ok = opt.screenshot.empty() || window->screenshotWritten();
+    if (walk)
+        std::printf("  script        %s (%zu lines)\n",
+                    walkState == MenuScript::State::Passed   ? "passed"
+                    : walkState == MenuScript::State::Failed ? "failed"
+                                                             : "not finished",
+                    walk->lineCount());
+    bool ok = (opt.screenshot.empty() || window->screenshotWritten()) && !menuFailed;
+    if (walk && walkState != MenuScript::State::Passed) {
+        std::fprintf(stderr, "tobrin: script %s\n",
+                     walkState == MenuScript::State::Failed
+                         ? walk->failure().c_str()
+                         : (opt.script + ": the frame limit came before its end").c_str());
+        ok = false;
+    }
+    UiSystem::clearKeyBindings();
     for (EngineSystem* system :
          std::initializer_list<EngineSystem*>{&input, &ui, &bundles, audio.get(), &display})
         engine.removeSystem(system);

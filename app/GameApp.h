@@ -27,6 +27,11 @@ public:
         std::string timeUrl;     // --time-url: the server time stamp
         std::string vestHost;    // --vest: the vest's companion application, connected at start
         int32_t vestPort = 0;
+        int width = 1280;  // --size WxH: the window (or headless screen) in pixels
+        int height = 720;
+        std::string script;    // --script: a walk through the menus with its assertions
+        std::string menu;      // --menu: the menu a screenshot shows
+        std::string language;  // --language: English or Spanish, for a fresh data folder
     };
 
     // Parses arguments; on failure returns nullopt and sets `error` to a one-line reason.
@@ -36,6 +41,8 @@ public:
     // Where run `run` (from 1) of a session recorded with --record `file` is written: the file
     // itself for the first, "r-2.json", "r-3.json", ... for the next ones.
     static std::string RecordingPath(const std::string& file, int run);
+    // The menus that exist only during a run (a screenshot of one needs a run going).
+    static bool IsRunMenu(const std::string& menu);
 };
 
 }  // namespace tobrin

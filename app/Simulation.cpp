@@ -321,6 +321,7 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
     Bot bot(keys);
     RunWatch watch;
     std::vector<RunWatch> later;  // the runs after the first of a replayed session
+    uint64_t sessionStart = 0;    // the frame the first run began
     Result result;
 
     std::vector<double> frameMs;
@@ -339,14 +340,17 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
         // A recorded session: each run's input from the frame after it began, the Restart and
         // Play presses that end it and start the next at their frames, whatever ends the run.
         InputFrame_Manager* rec = InputFrame_Manager::instance.get();
+        // Their frames count from the frame the session's first run began.
         auto scheduleNext = [&](size_t run) {  // the presses after run `run` (from 1)
             if (!replay || run > replay->session.size() || !rec)
                 return;
             const InputRecording::SessionRun& next = replay->session[run - 1];
-            rec->scheduledActions = {{next.restartFrame, InputFrame_Manager::MenuAction::Restart},
-                                     {next.playFrame, InputFrame_Manager::MenuAction::Play}};
+            rec->scheduledActions = {
+                {sessionStart + next.restartFrame, InputFrame_Manager::MenuAction::Restart},
+                {sessionStart + next.playFrame, InputFrame_Manager::MenuAction::Play}};
         };
         if (watch.afterFrame(frames) && rec) {
+            sessionStart = frames;
             // The run began in this frame; its input is recorded or replayed from the next.
             if (replay) {
                 rec->inputFrameContainer.inputs = replay->frames;

@@ -128,5 +128,11 @@ const std::string& Input::inputString() {
 Vec3 Input::acceleration() {
     return g_current ? g_current->state_.acceleration : Vec3{};
 }
+Vec2 Input::leftStick() {
+    return g_current ? g_current->state_.leftStick : Vec2{};
+}
+int Input::controllerCount() {
+    return g_current ? g_current->state_.controllers : 0;
+}
 
 }  // namespace platform

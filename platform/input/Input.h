@@ -48,6 +48,9 @@ public:
     static Vec2 scrollDelta();
     static const std::string& inputString();
     static Vec3 acceleration();
+    // The game controllers' left stick (each axis -1..1, y up) and how many are connected.
+    static Vec2 leftStick();
+    static int controllerCount();
 
 private:
     struct Track {

@@ -6,7 +6,7 @@
 namespace platform {
 
 // Plays a script while a device stays alive: the device is still read every frame (so a
-// window keeps answering, closes and quits on Escape), but the frame's input is the script's.
+// window keeps answering and closes), but the frame's input is the script's.
 class InputOverride final : public InputSource {
 public:
     InputOverride(std::unique_ptr<InputSource> device, std::unique_ptr<InputSource> script)

@@ -31,7 +31,16 @@ void InputScript::touchUp(int id) {
 }
 
 void InputScript::poll(InputState& state) {
-    state.held.assign(held_.begin(), held_.end());
+    std::set<Key> held = held_;
+    if (stick_.x >= 0.5f)
+        held.insert(Key::PadRight);
+    if (stick_.x <= -0.5f)
+        held.insert(Key::PadLeft);
+    if (stick_.y >= 0.5f)
+        held.insert(Key::PadUp);
+    if (stick_.y <= -0.5f)
+        held.insert(Key::PadDown);
+    state.held.assign(held.begin(), held.end());
     state.pressed.assign(taps_.begin(), taps_.end());
     taps_.clear();
     for (auto it = contacts_.begin(); it != contacts_.end();) {
@@ -44,6 +53,8 @@ void InputScript::poll(InputState& state) {
     scroll_ = {};
     state.mousePosition = mouse_;
     state.acceleration = acceleration_;
+    state.leftStick = stick_;
+    state.controllers = controllers_;
 }
 
 }  // namespace platform

@@ -23,6 +23,10 @@ public:
     void scroll(Vec2 steps) { scroll_ = scroll_ + steps; }
     void setMousePosition(Vec2 p) { mouse_ = p; }
     void setAcceleration(Vec3 a) { acceleration_ = a; }
+    // A game controller: its buttons are keys (Key::PadA, ...); the stick lasts until changed
+    // and, pushed past half way, holds the matching d-pad direction as a device does.
+    void setControllers(int count) { controllers_ = count; }
+    void setLeftStick(Vec2 axes) { stick_ = axes; }
 
     void poll(InputState& state) override;
 
@@ -34,6 +38,8 @@ private:
     Vec2 scroll_;
     Vec2 mouse_;
     Vec3 acceleration_;
+    Vec2 stick_;
+    int controllers_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -55,6 +56,42 @@ Key keyOf(SDL_Keycode code) {
     }
 }
 
+Key padKeyOf(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return Key::PadA;
+        case SDL_CONTROLLER_BUTTON_B:
+            return Key::PadB;
+        case SDL_CONTROLLER_BUTTON_X:
+            return Key::PadX;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return Key::PadY;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return Key::PadBack;
+        case SDL_CONTROLLER_BUTTON_START:
+            return Key::PadStart;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return Key::PadLeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return Key::PadRightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return Key::PadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return Key::PadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return Key::PadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return Key::PadRight;
+        default:
+            return Key::None;
+    }
+}
+
+// The stick holds a direction from half way and lets it go under 0.3, so that a stick resting
+// near the threshold does not flicker.
+constexpr float kStickPress = 0.5f;
+constexpr float kStickRelease = 0.3f;
+
 Vec2 windowHeight() {
     int w = 0, h = 0;
     if (SDL_Window* win = SDL_GetKeyboardFocus())
@@ -68,10 +105,48 @@ Vec2 windowHeight() {
 
 InputSdl::InputSdl() {
     SDL_StartTextInput();
+    // Controllers already plugged in arrive as "device added" events on the first poll.
+    controllerSystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 InputSdl::~InputSdl() {
+    for (auto& [id, pad] : pads_)
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
+    pads_.clear();
+    if (controllerSystem_)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_StopTextInput();
+}
+
+void InputSdl::openController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex))
+        return;
+    const int id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (pads_.count(id))
+        return;
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex))
+        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))].controller = c;
+}
+
+void InputSdl::closeController(int instanceId) {
+    auto it = pads_.find(instanceId);
+    if (it == pads_.end())
+        return;
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.controller));
+    pads_.erase(it);
+}
+
+void InputSdl::stickKeys(Pad& pad) {
+    auto hold = [&](Key k, float push) {
+        if (push >= kStickPress)
+            pad.stickHeld.insert(k);
+        else if (push < kStickRelease)
+            pad.stickHeld.erase(k);
+    };
+    hold(Key::PadRight, pad.stick.x);
+    hold(Key::PadLeft, -pad.stick.x);
+    hold(Key::PadUp, pad.stick.y);
+    hold(Key::PadDown, -pad.stick.y);
 }
 
 void InputSdl::poll(InputState& state) {
@@ -94,6 +169,45 @@ void InputSdl::poll(InputState& state) {
             case SDL_KEYUP:
                 held_.erase(keyOf(e.key.keysym.sym));
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+                openController(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                closeController(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                auto it = pads_.find(e.cbutton.which);
+                const Key k = padKeyOf(e.cbutton.button);
+                if (it == pads_.end() || k == Key::None)
+                    break;
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                    it->second.held.insert(k);
+                    taps.insert(k);
+                } else {
+                    it->second.held.erase(k);
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                auto it = pads_.find(e.caxis.which);
+                if (it == pads_.end())
+                    break;
+                const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                Pad& pad = it->second;
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    pad.stick.x = std::max(-1.0f, std::min(1.0f, v));
+                else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                    pad.stick.y = std::max(-1.0f, std::min(1.0f, -v));  // SDL's y grows down
+                else
+                    break;
+                const std::set<Key> before = pad.stickHeld;
+                stickKeys(pad);
+                for (Key k : pad.stickHeld)
+                    if (!before.count(k))
+                        taps.insert(k);
+                break;
+            }
             case SDL_TEXTINPUT:
                 state.text += e.text.text;
                 break;
@@ -141,7 +255,16 @@ void InputSdl::poll(InputState& state) {
     }
     held_.erase(Key::None);
     taps.erase(Key::None);
-    state.held.assign(held_.begin(), held_.end());
+    std::set<Key> held = held_;
+    for (const auto& [id, pad] : pads_) {
+        held.insert(pad.held.begin(), pad.held.end());
+        held.insert(pad.stickHeld.begin(), pad.stickHeld.end());
+        // The stick pushed furthest speaks for all controllers.
+        if (pad.stick.length() > state.leftStick.length())
+            state.leftStick = pad.stick;
+    }
+    state.controllers = static_cast<int>(pads_.size());
+    state.held.assign(held.begin(), held.end());
     state.pressed.assign(taps.begin(), taps.end());
     for (auto it = contacts_.begin(); it != contacts_.end();) {
         state.contacts.push_back(it->second);

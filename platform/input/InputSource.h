@@ -73,6 +73,20 @@ enum class Key {
     F10,
     F11,
     F12,
+    // A game controller's buttons (the first one connected, or any of them). The d-pad
+    // directions also read the left stick pushed past half way.
+    PadA,
+    PadB,
+    PadX,
+    PadY,
+    PadBack,
+    PadStart,
+    PadLeftShoulder,
+    PadRightShoulder,
+    PadUp,
+    PadDown,
+    PadLeft,
+    PadRight,
     Count
 };
 
@@ -93,6 +107,8 @@ struct InputState {
     Vec2 scroll;       // wheel movement, in steps
     std::string text;  // characters typed (UTF-8)
     Vec3 acceleration;
+    Vec2 leftStick;       // a game controller's left stick, each axis -1..1, y up
+    int controllers = 0;  // game controllers connected
 };
 
 // A source of input read once per frame: the SDL devices, or a script in tests.

@@ -10,4 +10,20 @@ Rect Rect::intersect(const Rect& o) const {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+void DisplayPainter::strokeRect(const Rect& r, float width, Color c) {
+    if (width <= 0)
+        return;
+    fillRect({r.x - width, r.y - width, r.w + 2 * width, width}, c);
+    fillRect({r.x - width, r.y + r.h, r.w + 2 * width, width}, c);
+    fillRect({r.x - width, r.y, width, r.h}, c);
+    fillRect({r.x + r.w, r.y, width, r.h}, c);
+}
+
+void DisplayPainter::selectionOutline(const Rect& r, float scale) {
+    const float w = std::max(2.0f, 4.0f * scale);
+    strokeRect(r, w, {1.0f, 0.85f, 0.25f, 1.0f});
+    const Rect outer{r.x - w, r.y - w, r.w + 2 * w, r.h + 2 * w};
+    strokeRect(outer, std::max(1.0f, 2.0f * scale), {0.05f, 0.05f, 0.08f, 0.9f});
+}
+
 }  // namespace platform

@@ -33,6 +33,11 @@ public:
     // Clips every later call to `r` (within the current clip) until the matching popClip.
     virtual void pushClip(const Rect& r) = 0;
     virtual void popClip() = 0;
+
+    // A frame of `width` pixels just outside `r` (the selected control's outline).
+    void strokeRect(const Rect& r, float width, Color c);
+    // The keyboard and controller selection: a light frame with a dark edge, seen on any colour.
+    void selectionOutline(const Rect& r, float scale);
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiScrollView.h"
 #include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiSystem.h"
 
 namespace platform {
 namespace {
@@ -54,6 +55,10 @@ void visit(GameObject* g, Canvas* canvas, Rect clip, float alpha, bool blocks, b
 float Canvas::scaleFactor(Vec2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0)
         return 1.0f;
+    if (screen.x <= 0 || screen.y <= 0)
+        return 1.0f;
+    if (scaleMode == ScaleMode::Expand)
+        return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     // Blends the width and height ratios in log space, so that 0.5 favours neither.
     const float lw = std::log2(screen.x / referenceResolution.x);
     const float lh = std::log2(screen.y / referenceResolution.y);
@@ -129,7 +134,24 @@ UiHit Canvas::hitTest(SceneManager& scenes, Vec2 screenPoint) {
 }
 
 void Canvas::drawAll(SceneManager& scenes, DisplayPainter& painter) {
+    // The selection is drawn over its canvas, once the whole canvas is drawn.
+    UiSelectable* selected = UiSystem::selectionShown() ? UiSystem::selected() : nullptr;
+    Canvas* selectedCanvas =
+        selected ? selected->gameObject()->getComponentInParent<Canvas>() : nullptr;
+    bool inSelectedCanvas = false;
+    auto outline = [&] {
+        if (const UiRect* r = selected->gameObject()->getComponent<UiRect>())
+            painter.selectionOutline(selectedCanvas->toScreen(r->rect()),
+                                     selectedCanvas->scaleFactor());
+        selectedCanvas = nullptr;
+    };
     for (const UiNode& n : nodes(scenes)) {
+        if (selectedCanvas) {
+            if (n.canvas == selectedCanvas)
+                inSelectedCanvas = true;
+            else if (inSelectedCanvas)
+                outline();
+        }
         const std::vector<UiGraphic*> graphics = n.object->getComponents<UiGraphic>();
         if (graphics.empty() || n.alpha <= 0)
             continue;
@@ -143,6 +165,8 @@ void Canvas::drawAll(SceneManager& scenes, DisplayPainter& painter) {
         if (clipped)
             painter.popClip();
     }
+    if (selectedCanvas && inSelectedCanvas)
+        outline();
 }
 
 void Canvas::load(const nlohmann::json& data) {
@@ -151,6 +175,9 @@ void Canvas::load(const nlohmann::json& data) {
     f.get("sortingOrder", sortingOrder);
     f.getVec2("referenceResolution", referenceResolution);
     f.get("matchWidthOrHeight", matchWidthOrHeight);
+    f.getEnum(
+        "scaleMode", scaleMode,
+        {{"expand", ScaleMode::Expand}, {"matchWidthOrHeight", ScaleMode::MatchWidthOrHeight}});
 }
 
 }  // namespace platform

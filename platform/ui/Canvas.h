@@ -27,16 +27,23 @@ struct UiHit {
     UiSelectable* control = nullptr;
 };
 
-// The root of a screen-space interface: scales a reference resolution to the screen (matching
-// height by default) and draws its branch over the world, later siblings on top. Canvases with
-// a higher sorting order lie above lower ones.
+// The root of a screen-space interface: scales a reference resolution to the screen and draws
+// its branch over the world, later siblings on top. Canvases with a higher sorting order lie
+// above lower ones. By default the whole reference area fits the screen both ways and the
+// canvas extends along the longer axis, so edge-anchored elements stay at the screen's edges
+// and centred panels stay whole from 4:3 to 21:9 and in tall windows.
 class Canvas : public Component {
 public:
     PLATFORM_COMPONENT(Canvas, Component)
 
     int sortingOrder = 0;
     Vec2 referenceResolution{1280, 720};
-    // 0 matches the width, 1 the height, in between a blend.
+    enum class ScaleMode {
+        Expand,              // the smaller of the width and height ratios: all of it shows
+        MatchWidthOrHeight,  // a blend of the two ratios, by `matchWidthOrHeight`
+    };
+    ScaleMode scaleMode = ScaleMode::Expand;
+    // With MatchWidthOrHeight: 0 matches the width, 1 the height, in between a blend.
     float matchWidthOrHeight = 1.0f;
 
     // Screen pixels per canvas unit on the current display.

@@ -40,6 +40,7 @@ void UiSelectable::load(const nlohmann::json& data) {
     // A base (of game controls too): the class it really is decides whether it is judged.
     Fields f = Fields::forBase(data);
     f.get("interactable", interactable);
+    f.get("navigable", navigable);
     f.getColor("normalColor", normalColor);
     f.getColor("pressedColor", pressedColor);
     f.getColor("disabledColor", disabledColor);

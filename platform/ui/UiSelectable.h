@@ -12,6 +12,9 @@ public:
     PLATFORM_COMPONENT(UiSelectable, Component)
 
     bool interactable = true;
+    // Whether the keyboard and controller selection can stand on it; a control that is not is
+    // still pressed by its own keys (a run's pause button, whose A or Return is the jump).
+    bool navigable = true;
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.75f, 0.75f, 0.75f, 1};
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.5f};

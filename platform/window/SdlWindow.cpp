@@ -89,8 +89,8 @@ std::unique_ptr<InputSource> SdlWindow::createInput() {
 void SdlWindow::handleEvent(const SDL_Event& e) {
     if (overlay_)
         overlay_->processEvent(e);
-    const bool closing =
-        e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE);
+    // Escape is the menus' way back (and the run's pause): only closing the window quits.
+    const bool closing = e.type == SDL_QUIT;
     if (closing)
         if (Engine* engine = Engine::current())
             engine->requestQuit();

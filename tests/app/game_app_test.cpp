@@ -20,6 +20,19 @@ TEST(GameApp, ParsesTheCommandLine) {
     EXPECT_EQ(b->runs, 3);
     EXPECT_EQ(b->record, "r.json");
     EXPECT_EQ(b->report, "h.json");
+    auto m = GameApp::parse({"--menu", "Options Menu", "--language", "Spanish", "--size", "960x720",
+                             "--screenshot", "o.png"},
+                            error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->menu, "Options Menu");
+    EXPECT_EQ(m->language, "Spanish");
+    EXPECT_EQ(m->width, 960);
+    EXPECT_EQ(m->height, 720);
+    auto w = GameApp::parse({"--headless", "--script", "walk.script"}, error);
+    ASSERT_TRUE(w) << error;
+    EXPECT_EQ(w->script, "walk.script");
+    EXPECT_TRUE(GameApp::IsRunMenu("Pause Menu"));
+    EXPECT_FALSE(GameApp::IsRunMenu("Options Menu"));
     auto d = GameApp::parse({}, error);
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->headless) << "windowed by default";
@@ -41,6 +54,12 @@ TEST(GameApp, RefusesBadArgumentsWithAOneLineReason) {
              {{"--fly"}, "unknown option \"--fly\""},
              {{"--runs", "0"}, "--runs needs a positive whole number, not \"0\""},
              {{"--report", ""}, "--report needs a file"},
+             {{"--size", "960"}, "--size needs WxH (160x120 to 7680x4320), not \"960\""},
+             {{"--size", "10x10"}, "--size needs WxH (160x120 to 7680x4320), not \"10x10\""},
+             {{"--language", "French"}, "--language needs English or Spanish, not \"French\""},
+             {{"--menu", "Pause Menu"}, "--menu needs --screenshot"},
+             {{"--script", "w", "--menu", "Pause Menu", "--screenshot", "p.png"},
+              "--script takes its own pictures, without --menu"},
          }) {
         std::string error;
         EXPECT_FALSE(GameApp::parse(c.args, error));

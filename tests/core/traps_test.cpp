@@ -10,7 +10,6 @@
 #include "services/DataManager.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
-#include "ui/RunKeys.h"
 
 using namespace tobrin;
 using namespace platform;
@@ -22,7 +21,6 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         ASSERT_GT(runUntilInGame(), 0);
-        GameObject::create("Run Keys")->addComponent<RunKeys>();
         engine->run(20);
         g = group();
         r = PlayerController::instance.get();
@@ -124,9 +122,6 @@ TEST_F(TrapTest, NoPauseOverTheReviveMenuAndARestartClosesIt) {
     gm()->KillPlayer();
     engine->frame();
     ASSERT_TRUE(gm()->inRevivingMenu);
-    key(Key::P);
-    EXPECT_FALSE(gm()->pauseState) << "pause is not available in the revive menu";
-    key(Key::R);  // R restarts only from the pause or game-over menus
     EXPECT_TRUE(gm()->inRevivingMenu);
 
     // A restart that does come while the menu is open (the pause menu's button) closes it.
@@ -159,7 +154,6 @@ TEST_F(TrapTest, TheCatchKeepsItsSlowMotionAfterAPause) {
     };
     const Case cases[] = {
         {"the Play button", [] { HUDButtons::gameHudInstance->Game_PlayStart(); }},
-        {"the Return key", [this] { key(Key::Return); }},
         {"the time scale set to 1", [] { Time::setTimeScale(1); }},
     };
     for (const Case& c : cases) {
@@ -207,18 +201,12 @@ TEST_F(TrapTest, AfterARestartPlayHidesTheDimOverlay) {
         std::function<void()> play;
     };
     const Case cases[] = {
-        {"R, then Return",
-         [this] {
-             gm()->PauseGame();
-             key(Key::R);
-         },
-         [this] { key(Key::Return); }},
-        {"the pause menu's RESTART, then Return",
+        {"the pause menu's RESTART, then the Play button",
          [this] {
              gm()->PauseGame();
              HUDButtons::pauseMenuInstance->PauseMenu_RestartButton();
          },
-         [this] { key(Key::Return); }},
+         [] { HUDButtons::gameHudInstance->Game_PlayStart(); }},
         {"the game-over RESTART, then the Play button",
          [this] {
              gm()->EndGame();

@@ -144,6 +144,33 @@ TEST_F(InputTest, SourceIsReadOncePerFrameAndCanBeReplaced) {
     EXPECT_EQ(watcher->seen, (std::vector<bool>{false, false, true, true, false, false}));
 }
 
+TEST_F(InputTest, AControllersButtonsAreKeysAndItsStickHoldsTheDpad) {
+    script->setControllers(1);
+    script->tap(Key::PadA);
+    engine->frame();
+    EXPECT_EQ(Input::controllerCount(), 1);
+    EXPECT_EQ(read(Key::PadA), (KeyRead{true, false, true}));
+    struct Step {
+        Vec2 stick;
+        KeyRead right, left;
+    };
+    const Step steps[] = {
+        {{0.4f, 0}, {false, false, false}, {false, false, false}},  // under half way
+        {{0.8f, 0}, {true, true, false}, {false, false, false}},
+        {{0.9f, 0.1f}, {false, true, false}, {false, false, false}},
+        {{-0.7f, 0}, {false, false, true}, {true, true, false}},
+        {{0, 0}, {false, false, false}, {false, false, true}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.stick.x);
+        script->setLeftStick(s.stick);
+        engine->frame();
+        EXPECT_EQ(Input::leftStick().x, s.stick.x);
+        EXPECT_EQ(read(Key::PadRight), s.right);
+        EXPECT_EQ(read(Key::PadLeft), s.left);
+    }
+}
+
 TEST(InputWithoutSystem, ReadsAsNothing) {
     EXPECT_EQ(Input::touchCount(), 0);
     EXPECT_FALSE(Input::getKey(Key::Space));

@@ -216,7 +216,9 @@ TEST_F(UiTest, AnchorsKeepLayoutsOnAnyAspectRatio) {
     for (Vec2 screen : {Vec2{1280, 720}, Vec2{960, 720}, Vec2{2560, 1080}, Vec2{640, 360}}) {
         Display d(static_cast<int>(screen.x), static_cast<int>(screen.y));
         const Rect canvasRect = root->getComponent<Canvas>()->rect();
-        EXPECT_FLOAT_EQ(canvasRect.h, 720);  // matches the height
+        // The whole reference area shows; the canvas extends along the longer axis.
+        EXPECT_GE(canvasRect.h, 720 - 0.01f);
+        EXPECT_GE(canvasRect.w, 1280 - 0.01f);
         const Rect c = r->rect();
         EXPECT_FLOAT_EQ(c.x + c.w, canvasRect.w - 10);
         EXPECT_FLOAT_EQ(c.y + c.h, canvasRect.h - 10);
