@@ -81,17 +81,18 @@ TEST_F(MenuWalkTest, AFailedExpectationEndsTheScriptWithItsLine) {
     EXPECT_EQ(tobrin("--headless --script " + passes.string(), &err), 0) << err;
 }
 
-// Needs every menu of the walk (the main menu hub and the options); enabled once they exist.
-TEST_F(MenuWalkTest, DISABLED_TheMenuWalkFromTheMainMenuToARunAndBack) {
+TEST_F(MenuWalkTest, TheMenuWalkFromTheMainMenuToARunAndBack) {
     std::string err;
     EXPECT_EQ(tobrin("--headless --script " + kWalk, &err), 0) << err;
 }
 
 // A run from the main menu, back to the menu, and a second run from it: the return ends the
-// first session's file; the second run begins a new one in FILE-2. Each replays alone. Needs
-// the main menu (enabled with the walk).
-TEST_F(MenuWalkTest, DISABLED_AReturnToTheMainMenuBeginsANewSessionFile) {
+// first session's file; the second run begins a new one in FILE-2. Each replays alone.
+TEST_F(MenuWalkTest, AReturnToTheMainMenuBeginsANewSessionFile) {
     const fs::path script = write("r.script", R"(wait-until-open "Main Menu - Panel" 900
+frames 60
+click-if DailyRewardMenu_ExitButton
+wait-until-closed "Daily Reward Menu" 120
 frames 30
 click playButton
 frames 30
