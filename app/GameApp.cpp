@@ -526,6 +526,10 @@ int GameApp::main(int argc, char** argv) {
                     gm->EndGame();  // after the run's end, with its figures
                     opened = true;
                 } else {
+                    // A first start offers the day's reward over the hub: a picture of another
+                    // menu is taken without it.
+                    if (!runMenu && opt.menu != "Daily Reward Menu" && hud->dailyRewardState)
+                        hud->DailyRewardState(false);
                     opened = hud->Menu(opt.menu) && hud->MenuState(opt.menu, true);
                 }
                 if (!opened) {
