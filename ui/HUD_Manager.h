@@ -13,6 +13,9 @@
 
 namespace tobrin {
 
+class LeaderboardView;
+class FriendsListView;
+
 // The menu manager of the run: creates the run's screens from their content bundle under its
 // own object, opens and closes them, and keeps on screen what the run tells it through its
 // operations (counters, button states, the control layout, the revive countdown, the game-over
@@ -228,6 +231,25 @@ public:
     // After a friendship changed: the list again (the main menu's friends warning later).
     void Call_FriendUpdate() { startRoutine(FriendUpdate()); }
     platform::Routine FriendUpdate();
+
+    // The menus' objects, built from the row state above: rows are reused from one build to
+    // the next and rebuilt only when the state changed (each draw is also called every frame).
+    int leaderboardRowsRevision = 0;  // raised by every UpdateLeaderboardMenu
+    int friendRowsRevision = 0;       // raised when the friends list was filled
+    void DrawLeaderboardMenu(LeaderboardView& view);
+    void DrawFriendsMenu(FriendsListView& view);
+    // One frame after a build: every row back at the place the layout gives it.
+    platform::Routine FixLb();
+
+    // Profile screen: an empty id is the signed-in player. Shows what the player's game
+    // record gives (from the backend, else from the leaderboard row that opened it).
+    void ProfileToLoad(const std::string& id);
+    platform::Routine LoadProfile(std::string id);
+    // The user-name search of the profile and friends menus (the name in upper case).
+    platform::Routine FindUserByUsername(std::string username);
+    platform::Routine NullUser();
+    // Which friendship button shows on the profile.
+    void SocialButtonState(bool friends, bool pending);
     // ---- end of leaderboard and friends menus ----
 
     // ---- Menu manager (HUD_Manager.Menus.cpp) ----

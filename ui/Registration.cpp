@@ -2,8 +2,11 @@
 
 #include "economy/AchievementsManager.h"
 #include "ui/AchievementContent.h"
+#include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/LeaderboardContent.h"
+#include "ui/SocialMenus.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -16,6 +19,9 @@ void RegisterUiTypes() {
     // The interface controls of the platform layer come with them.
     HUD_Manager::registerTypes();
     AchievementContent::registerType();
+    LeaderboardContent::registerTypes();
+    FriendsListContent::registerTypes();
+    MiniPanelView::registerTypes();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {
