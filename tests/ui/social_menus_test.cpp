@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,6 +348,85 @@ TEST_F(SocialMenusTest, ThePopUpsShowOneAtATimeAndTheirWaysBackAreCancelButtons)
     frames(30);
     EXPECT_FALSE(hud->IsOpen("Mini Panel"));
     EXPECT_EQ(calls.sounds(), std::vector<std::string>{"HudReturnPress"});
+}
+
+}  // namespace
+
+namespace {
+
+// The social menus for a look by eye, at 16:9 and 4:3.
+TEST(SocialPictures, WritesTheSocialMenus) {
+    const char* folder = std::getenv("TOBRIN_SOCIAL_SHOTS");
+    if (!folder)
+        GTEST_SKIP() << "set TOBRIN_SOCIAL_SHOTS to write the pictures";
+    for (int width : {1280, 960}) {
+        auto window = SdlWindow::open("Tobrin social menus", width, 720);
+        if (!window)
+            GTEST_SKIP() << "no window";
+        Log::setQuiet(true);
+        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+        Engine engine;
+        engine.scenes().createScene("Pictures");
+        RegisterUiTypes();
+        BundleStore bundles(Paths::bundleFolder());
+        engine.addSystem(&bundles);
+        engine.addSystem(window.get());
+        ASSERT_NE(bundles.openNow("menu"), nullptr);
+        GameObject::create("Bundles")->addComponent<AssetBundle_Manager>()->store = &bundles;
+        FirebaseManager* fm =
+            GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
+        HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
+        for (const char* m : kMenus)
+            hud->CreateMenu(m, "menu");
+        const std::string suffix = width == 1280 ? "" : "-4x3";
+        auto shoot = [&](const std::string& name) {
+            engine.run(20);
+            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
+            engine.frame();
+            EXPECT_TRUE(window->screenshotWritten()) << name;
+        };
+        for (int i = 0; i < 8; ++i) {
+            RegisteredUser u;
+            u.id = "p" + std::to_string(i);
+            u.username = "PLAYER" + std::to_string(i);
+            u.normalScore = std::to_string(100 * (i + 1));
+            fm->allRegisteredUsers.push_back(u);
+        }
+        hud->LeaderboardState(true);
+        hud->UpdateLeaderboardMenu(true);
+        hud->leaderboardRows[2].you = true;
+        hud->leaderboardRows[2].panel = hud->leaderboardPlayerLightYou;
+        hud->leaderboardRows[0].vip = true;
+        ++hud->leaderboardRowsRevision;
+        shoot("leaderboard");
+        hud->ProfileToLoad("p3");
+        hud->ProfileState(true);
+        shoot("profile");
+        hud->ProfileState(false);
+        hud->LeaderboardState(false);
+        HUD_Manager::FriendRow a;
+        a.id = "p1";
+        a.username = "ZOE";
+        a.score = "0420";
+        a.panel = hud->leaderboardPlayerLight;
+        HUD_Manager::FriendRow b = a;
+        b.id = "p2";
+        b.username = "MAX";
+        b.isFriend = true;
+        b.panel = hud->leaderboardPlayerDark;
+        hud->friendRows = {a, b};
+        hud->friendsScrollShown = hud->friendsSearchShown = true;
+        ++hud->friendRowsRevision;
+        hud->FriendsState(true);
+        shoot("friends");
+        hud->FriendsState(false);
+        mini_panel::SummonRegister();
+        shoot("minipanel-register");
+        mini_panel::SummonAccountDelete();
+        shoot("minipanel-delete");
+        mini_panel::SummonUsernameChange();
+        shoot("minipanel-username");
+    }
 }
 
 }  // namespace

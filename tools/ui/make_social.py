@@ -82,11 +82,11 @@ def leaderboard_menu():
     more = label("morePlayers", (0, -ROW_HEIGHT), (600, 40), key="leaderboard_more_players",
                  font=24, color=PALE, anchor=(0.5, 1), pivot=(0.5, 1))
     # The leaderboard's scroll view also measures a pull past the bottom (the next page).
-    board = scroll("leaderboardScrollView", "leaderboardContent", (0, -20), (880, 470),
+    board = scroll("leaderboardScrollView", "leaderboardContent", (0, -56), (880, 440),
                    bar="leaderboardScroll", kind="LeaderboardScroll", rowHeight=ROW_HEIGHT)
     board["children"][0]["children"] = [more]
     container = node("leaderboardContainer", [stretch(), {"type": "CanvasGroup", "alpha": 1}],
-                     [board, scrollbar("leaderboardScroll", (458, -20), (18, 470))])
+                     [board, scrollbar("leaderboardScroll", (458, -56), (18, 440))])
     p = panel("leaderboardPanel", (960, 680), [
         label("leaderboardTitle", (0, 296), (800, 56), key="leaderboard_title", font=40,
               color=GOLD, bold=True),
@@ -129,17 +129,17 @@ def leaderboard_row():
 # ---- Friends ----
 
 def friends_menu():
-    search = node("friendsSearchContainer", [rect((0, 232), (880, 64))], [
-        field("friendsSearchField", (-120, 0), (600, 60), "friends_search_placeholder",
+    search = node("friendsSearchContainer", [rect((0, 216), (880, 64))], [
+        field("friendsSearchField", (-140, 0), (560, 60), "friends_search_placeholder",
               limit=20),
-        button("friendsSearchButton", "FriendsMenu_SearchButton", (320, 0), (220, 60),
+        button("friendsSearchButton", "FriendsMenu_SearchButton", (290, 0), (220, 60),
                "friends_search", color=BLUE, font=28),
     ])
     p = panel("friendsMenuPanel", (960, 680), [
         label("friendsTitle", (0, 296), (800, 56), key="friends_title", font=40, color=GOLD,
               bold=True),
         search,
-        scroll("friendsScroll", "contentContainer", (0, -50), (880, 470)),
+        scroll("friendsScroll", "contentContainer", (0, -60), (880, 450)),
         loading("friendsLoading"),
         label("friendsAnonymous", (0, 0), (760, 200), key="friends_anonymous", font=30,
               color=PALE, wrap=True),
@@ -188,20 +188,20 @@ def stats_panel():
     for i, stat in enumerate(STATS):
         col, line = divmod(i, 10)
         x = -220 + col * 440
-        y = 150 - line * 34
-        rows.append(label("stats_label_" + stat, (x - 70, y), (300, 32),
-                          key="profile_stat_" + stat.lower(), font=20, color=PALE, align="left"))
-        rows.append(label("stats_" + stat, (x + 150, y), (130, 32), text="0", font=20,
+        y = 135 - line * 30
+        rows.append(label("stats_label_" + stat, (x - 60, y), (300, 28),
+                          key="profile_stat_" + stat.lower(), font=18, color=PALE, align="left"))
+        rows.append(label("stats_" + stat, (x + 140, y), (120, 28), text="0", font=18,
                           bold=True, align="right"))
     # The component that writes the record's statistics sits on this object.
-    return node("statsText", [rect((0, -170), (900, 350))], rows)
+    return node("statsText", [rect((0, -151), (900, 300)), image(PANEL_LIGHT)], rows)
 
 
 def profile_menu():
-    search = node("searchContainer", [rect((0, 250), (880, 64))], [
-        field("profileSearchField", (-120, 0), (600, 60), "profile_search_placeholder",
+    search = node("searchContainer", [rect((0, 248), (880, 60))], [
+        field("profileSearchField", (-140, 0), (560, 56), "profile_search_placeholder",
               limit=20),
-        button("profileSearchButton", "ProfileMenu_Search", (320, 0), (220, 60),
+        button("profileSearchButton", "ProfileMenu_Search", (290, 0), (220, 56),
                "profile_search", color=BLUE, font=28),
     ], active=False)
     unfriend_confirmation = node("unfriendConfirmation", [rect((0, 0), (420, 60))], [
@@ -233,7 +233,7 @@ def profile_menu():
         button("deleteButton", "ProfileMenu_Anonymous_Delete", (105, 0), (200, 58),
                "profile_delete", color=RED, font=24),
     ], active=False)
-    details = node("profileContainer", [stretch()], [
+    details = node("profileContainer", [rect((0, -24), (960, 680))], [
         node("profileAvatar", [rect((-360, 150), (120, 120)), image(PALE)]),
         button("summonAvatarButton", "ProfileMenu_Summon_Avatar", (-360, 62), (150, 40),
                "profile_change_avatar", color=BLUE, font=20),
@@ -244,7 +244,7 @@ def profile_menu():
         label("profileID", (-90, 116), (400, 28), font=18, color=GREY, align="left"),
         label("profileScoreLabel", (-140, 78), (300, 34), key="profile_best_distance", font=24,
               color=PALE, align="left"),
-        label("profileScore", (60, 78), (200, 34), font=26, color=GOLD, bold=True,
+        label("profileScore", (120, 78), (200, 34), font=26, color=GOLD, bold=True,
               align="left"),
         node("profileDevice", [rect((140, 192), (40, 40)), image(GREY)]),
         node("profileCountry", [rect((190, 192), (40, 28)), image(GREY)], active=False),
@@ -256,7 +256,7 @@ def profile_menu():
         friend_container, signed, anonymous,
         stats_panel(),
     ], active=False)
-    p = panel("profilePanel", (960, 680), [
+    p = panel("profilePanel", (960, 680), color="#17222e", children=[
         label("profileTitle", (0, 306), (800, 48), key="profile_title", font=36, color=GOLD,
               bold=True),
         search,
