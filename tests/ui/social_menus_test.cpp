@@ -166,6 +166,41 @@ TEST_F(SocialMenusTest, ThreePlayersAreDrawnRankedWithTrophiesAndTheOwnRowMarked
     EXPECT_FALSE(on(drawn[0], "trophy") && text(drawn[0], "rank") != "1");
 }
 
+TEST_F(SocialMenusTest, PullingTheListPastItsBottomAsksForTheNextPageOnce) {
+    hud->LeaderboardState(true);
+    for (int i = 0; i < 30; ++i)
+        fm->allRegisteredUsers.push_back(
+            player(("p" + std::to_string(i)).c_str(), "P", std::to_string(10 + i).c_str()));
+    hud->UpdateLeaderboardMenu(false);
+    frames(2);
+    auto* scroll =
+        Ui::find<LeaderboardScroll>(hud->Menu("Leaderboard Menu"), "leaderboardScrollView");
+    ASSERT_NE(scroll, nullptr);
+    const float row = scroll->rowHeight;
+    // At the top the list may load; a drag to the bottom alone does not load.
+    scroll->setVerticalNormalizedPosition(1);
+    frames(1);
+    EXPECT_TRUE(hud->canLoad);
+    scroll->pointerDrag({}, {0, scroll->scrollRange().y});
+    frames(1);
+    EXPECT_NEAR(hud->leaderboardScrollValue, 0, 1e-3);
+    EXPECT_TRUE(hud->canLoad);
+    // Two rows past the bottom are not enough; four are, once.
+    scroll->pointerDrag({}, {0, 2 * row});
+    frames(1);
+    EXPECT_TRUE(hud->canLoad);
+    EXPECT_LT(hud->leaderboardScrollValue, 0);
+    scroll->pointerDrag({}, {0, 2 * row});
+    frames(1);
+    EXPECT_FALSE(hud->canLoad) << "the next page was asked for";
+    scroll->pointerDrag({}, {0, 4 * row});
+    frames(1);
+    EXPECT_FALSE(hud->canLoad);
+    // Released, the pull springs back.
+    frames(120);
+    EXPECT_FLOAT_EQ(scroll->pulled(), 0);
+}
+
 TEST_F(SocialMenusTest, ATabPressedWhileALeaderboardLoadsDoesNothingNotEvenTheSound) {
     hud->LeaderboardState(true);
     fm->allRegisteredUsers = {player("a", "ANA", "10")};
@@ -174,9 +209,7 @@ TEST_F(SocialMenusTest, ATabPressedWhileALeaderboardLoadsDoesNothingNotEvenTheSo
     calls.clear();
     for (const char* tab :
          {"leaderboard_global_weekly", "leaderboard_global_normal", "leaderboard_friends_normal"}) {
-        GameObject* b = part("Leaderboard Menu", tab);
-        ASSERT_NE(b, nullptr) << tab;
-        b->sendMessage(b->getComponent<UiButton>()->message);
+        press(part("Leaderboard Menu", tab));
     }
     EXPECT_TRUE(calls.sounds().empty());
     EXPECT_EQ(hud->currentLeaderboard, HUD_Manager::Leaderboard::Normal_Global);
