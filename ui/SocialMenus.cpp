@@ -77,6 +77,14 @@ void MiniPanelView::onDestroy() {
     }
 }
 
+void MiniPanelView::onDisable() {
+    if (confirmationShown_)
+        show(mini_panel::Part("itemBuyPopupPanel"), false);
+    if (hatErrorShown_)
+        show(mini_panel::Part("hatErrorPanel"), false);
+    confirmationShown_ = hatErrorShown_ = false;
+}
+
 void MiniPanelView::lateUpdate() {
     const StoreManager* store = StoreManager::instance.get();
     const bool confirmation = store && store->ConfirmationOpen();

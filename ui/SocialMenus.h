@@ -17,6 +17,8 @@ public:
 
     void awake() override;
     void onDestroy() override;
+    // A closed panel forgets the store's pop-ups: the next opening shows them afresh.
+    void onDisable() override;
     void lateUpdate() override;
 
     static void registerTypes();

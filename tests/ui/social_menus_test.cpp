@@ -7,6 +7,7 @@
 
 #include "audio/SoundManager.h"
 #include "boot/AssetBundle_Manager.h"
+#include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -345,6 +346,26 @@ TEST_F(SocialMenusTest, RegisteringWithAnEmptyFieldShowsTheEmptyFieldErrorForThr
     EXPECT_EQ(tag("registerEmailError"), "field_empty_error");
     frames(20);
     EXPECT_EQ(tag("registerEmailError"), "");
+}
+
+TEST_F(SocialMenusTest, TheStoresHatErrorShowsAloneOnTheMiniPanelAndItsButtonClosesIt) {
+    StoreManager* store = GameObject::create("StoreManager")->addComponent<StoreManager>();
+    mini_panel::SummonRegister();
+    frames(1);
+    store->HatErrorPage();
+    frames(1);
+    EXPECT_TRUE(hud->IsOpen("Mini Panel"));
+    for (const char* p : mini_panel::kPopups)
+        EXPECT_EQ(shown("Mini Panel", p), std::string(p) == "hatErrorPanel") << p;
+    press(part("Mini Panel", "hatErrorClose"));
+    frames(30);
+    EXPECT_FALSE(store->HatErrorOpen());
+    EXPECT_FALSE(hud->IsOpen("Mini Panel"));
+    EXPECT_FALSE(part("Mini Panel", "hatErrorPanel")->activeSelf());
+    // Again: the panel shows it afresh.
+    store->HatErrorPage();
+    frames(1);
+    EXPECT_TRUE(shown("Mini Panel", "hatErrorPanel"));
 }
 
 TEST_F(SocialMenusTest, ThePopUpsShowOneAtATimeAndTheirWaysBackAreCancelButtons) {
