@@ -368,6 +368,37 @@ TEST_F(SocialMenusTest, TheStoresHatErrorShowsAloneOnTheMiniPanelAndItsButtonClo
     EXPECT_TRUE(shown("Mini Panel", "hatErrorPanel"));
 }
 
+TEST_F(SocialMenusTest, UnfriendAsksFirstAndASearchWithoutAMatchSaysSoAfterASecond) {
+    hud->ProfileState(true);
+    hud->SocialButtonState(true, false);
+    GameObject* menu = hud->Menu("Profile Menu");
+    Ui::findObject(menu, "profileContainer")->setActive(true);
+    Ui::findObject(menu, "friendContainer")->setActive(true);
+    EXPECT_TRUE(shown("Profile Menu", "unfriend"));
+    EXPECT_FALSE(shown("Profile Menu", "addFriend"));
+    press(part("Profile Menu", "unfriend"));
+    EXPECT_TRUE(shown("Profile Menu", "unfriendConfirmation"));
+    EXPECT_FALSE(shown("Profile Menu", "unfriend"));
+    press(part("Profile Menu", "unfriendNo"));
+    EXPECT_FALSE(shown("Profile Menu", "unfriendConfirmation"));
+    EXPECT_TRUE(shown("Profile Menu", "unfriend"));
+    hud->SocialButtonState(false, true);
+    EXPECT_TRUE(shown("Profile Menu", "revokeFriend"));
+    EXPECT_FALSE(shown("Profile Menu", "unfriend"));
+
+    Ui::find<UiInputField>(menu, "profileSearchField")->setText("nobody");
+    Ui::findObject(menu, "searchContainer")->setActive(true);
+    calls.clear();
+    press(part("Profile Menu", "profileSearchButton"));
+    EXPECT_EQ(calls.sounds(), std::vector<std::string>{"HudButtonPress"});
+    frames(30);
+    EXPECT_TRUE(shown("Profile Menu", "profileLoading"));
+    EXPECT_FALSE(shown("Profile Menu", "nullUser"));
+    frames(40);
+    EXPECT_FALSE(shown("Profile Menu", "profileLoading"));
+    EXPECT_TRUE(shown("Profile Menu", "nullUser"));
+}
+
 TEST_F(SocialMenusTest, ThePopUpsShowOneAtATimeAndTheirWaysBackAreCancelButtons) {
     const char* wayBack[] = {"buyCloseButton",     "hatErrorClose",      "avatarCloseButton",
                              "registerExitButton", "usernameExitButton", "passwordCloseButton",
