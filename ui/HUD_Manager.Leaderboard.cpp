@@ -261,8 +261,10 @@ void HUD_Manager::DrawLeaderboardMenu(LeaderboardView& view) {
             scroll->setVerticalNormalizedPosition(leaderboardScrollValue);
         else
             leaderboardScrollValue = scroll->value(leaderboardIndexValue);
+        const float read = leaderboardScrollValue;
         LeaderboardControl();
-        if (leaderboardScrollValue != view.writtenScroll && leaderboardScrollValue >= 0)
+        // The check puts the list back at its bottom when it asks for the next page.
+        if (leaderboardScrollValue != read)
             scroll->setVerticalNormalizedPosition(leaderboardScrollValue);
         view.writtenScroll = leaderboardScrollValue;
     }
