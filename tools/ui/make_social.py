@@ -13,6 +13,9 @@ from menukit import (BLUE, DIM, GEM, GOLD, GREEN, GREY, ORANGE, PALE, PANEL, PAN
 
 BUNDLE = "menu"
 ROW_HEIGHT = 84  # the rows' height; the views stack their rows by it
+# The full screens leave the screen's top 100 units to the top bar (the totals, drawn above).
+PANEL_SIZE = (960, 610)
+PANEL_POS = (0, -45)
 
 
 def loading(name):
@@ -68,11 +71,11 @@ def scrollbar(name, pos, size):
 
 def leaderboard_menu():
     tabs = [
-        button("leaderboard_global_normal", "LeaderboardMenu_Normal", (-250, 232), (230, 60),
+        button("leaderboard_global_normal", "LeaderboardMenu_Normal", (-250, 196), (230, 56),
                "leaderboard_normal", color=BLUE, font=28),
-        button("leaderboard_global_weekly", "LeaderboardMenu_Weekly", (0, 232), (230, 60),
+        button("leaderboard_global_weekly", "LeaderboardMenu_Weekly", (0, 196), (230, 56),
                "leaderboard_weekly", color=BLUE, font=28),
-        button("leaderboard_friends_normal", "LeaderboardMenu_Friends", (250, 232), (230, 60),
+        button("leaderboard_friends_normal", "LeaderboardMenu_Friends", (250, 196), (230, 56),
                "leaderboard_friends", color=BLUE, font=28),
     ]
     # No control asks for the weekly friends ranking; the button exists for the registry.
@@ -82,13 +85,13 @@ def leaderboard_menu():
     more = label("morePlayers", (0, -ROW_HEIGHT), (600, 40), key="leaderboard_more_players",
                  font=24, color=PALE, anchor=(0.5, 1), pivot=(0.5, 1))
     # The leaderboard's scroll view also measures a pull past the bottom (the next page).
-    board = scroll("leaderboardScrollView", "leaderboardContent", (0, -56), (880, 440),
+    board = scroll("leaderboardScrollView", "leaderboardContent", (0, -72), (880, 408),
                    bar="leaderboardScroll", kind="LeaderboardScroll", rowHeight=ROW_HEIGHT)
     board["children"][0]["children"] = [more]
     container = node("leaderboardContainer", [stretch(), {"type": "CanvasGroup", "alpha": 1}],
-                     [board, scrollbar("leaderboardScroll", (458, -56), (18, 440))])
-    p = panel("leaderboardPanel", (960, 680), [
-        label("leaderboardTitle", (0, 296), (800, 56), key="leaderboard_title", font=40,
+                     [board, scrollbar("leaderboardScroll", (458, -72), (18, 408))])
+    p = panel("leaderboardPanel", PANEL_SIZE, pos=PANEL_POS, children=[
+        label("leaderboardTitle", (0, 262), (700, 52), key="leaderboard_title", font=38,
               color=GOLD, bold=True),
         *tabs, weekly_friends,
         container,
@@ -129,17 +132,17 @@ def leaderboard_row():
 # ---- Friends ----
 
 def friends_menu():
-    search = node("friendsSearchContainer", [rect((0, 216), (880, 64))], [
+    search = node("friendsSearchContainer", [rect((0, 192), (880, 64))], [
         field("friendsSearchField", (-140, 0), (560, 60), "friends_search_placeholder",
               limit=20),
         button("friendsSearchButton", "FriendsMenu_SearchButton", (290, 0), (220, 60),
                "friends_search", color=BLUE, font=28),
     ])
-    p = panel("friendsMenuPanel", (960, 680), [
-        label("friendsTitle", (0, 296), (800, 56), key="friends_title", font=40, color=GOLD,
+    p = panel("friendsMenuPanel", PANEL_SIZE, pos=PANEL_POS, children=[
+        label("friendsTitle", (0, 262), (700, 52), key="friends_title", font=38, color=GOLD,
               bold=True),
         search,
-        scroll("friendsScroll", "contentContainer", (0, -60), (880, 450)),
+        scroll("friendsScroll", "contentContainer", (0, -76), (880, 400)),
         loading("friendsLoading"),
         label("friendsAnonymous", (0, 0), (760, 200), key="friends_anonymous", font=30,
               color=PALE, wrap=True),
@@ -188,17 +191,17 @@ def stats_panel():
     for i, stat in enumerate(STATS):
         col, line = divmod(i, 10)
         x = -220 + col * 440
-        y = 135 - line * 30
-        rows.append(label("stats_label_" + stat, (x - 60, y), (300, 28),
-                          key="profile_stat_" + stat.lower(), font=18, color=PALE, align="left"))
-        rows.append(label("stats_" + stat, (x + 140, y), (120, 28), text="0", font=18,
+        y = 117 - line * 26
+        rows.append(label("stats_label_" + stat, (x - 60, y), (300, 24),
+                          key="profile_stat_" + stat.lower(), font=17, color=PALE, align="left"))
+        rows.append(label("stats_" + stat, (x + 140, y), (120, 24), text="0", font=17,
                           bold=True, align="right"))
     # The component that writes the record's statistics sits on this object.
-    return node("statsText", [rect((0, -151), (900, 300)), image(PANEL_LIGHT)], rows)
+    return node("statsText", [rect((0, -101), (900, 270)), image(PANEL_LIGHT)], rows)
 
 
 def profile_menu():
-    search = node("searchContainer", [rect((0, 248), (880, 60))], [
+    search = node("searchContainer", [rect((0, 212), (880, 60))], [
         field("profileSearchField", (-140, 0), (560, 56), "profile_search_placeholder",
               limit=20),
         button("profileSearchButton", "ProfileMenu_Search", (290, 0), (220, 56),
@@ -233,7 +236,7 @@ def profile_menu():
         button("deleteButton", "ProfileMenu_Anonymous_Delete", (105, 0), (200, 58),
                "profile_delete", color=RED, font=24),
     ], active=False)
-    details = node("profileContainer", [rect((0, -24), (960, 680))], [
+    details = node("profileContainer", [rect((0, -64), (960, 680))], [
         node("profileAvatar", [rect((-360, 150), (120, 120)), image(PALE)]),
         button("summonAvatarButton", "ProfileMenu_Summon_Avatar", (-360, 62), (150, 40),
                "profile_change_avatar", color=BLUE, font=20),
@@ -256,8 +259,8 @@ def profile_menu():
         friend_container, signed, anonymous,
         stats_panel(),
     ], active=False)
-    p = panel("profilePanel", (960, 680), color="#17222e", children=[
-        label("profileTitle", (0, 306), (800, 48), key="profile_title", font=36, color=GOLD,
+    p = panel("profilePanel", PANEL_SIZE, pos=PANEL_POS, color="#17222e", children=[
+        label("profileTitle", (0, 266), (700, 48), key="profile_title", font=36, color=GOLD,
               bold=True),
         search,
         details,
