@@ -269,8 +269,9 @@ def profile_menu():
         close_button("profileExitButton", "ProfileMenu_ExitButton"),
     ])
     p["children"][4]["active"] = False
+    # Above the leaderboard and the friends menu, which open the profile over themselves.
     return menu_root("Profile Menu", [node("profileBackground", [stretch(), image(DIM)]), p],
-                     sorting=20)
+                     sorting=22)
 
 
 # ---- Mini panel ----
