@@ -13,9 +13,6 @@
 
 namespace tobrin {
 
-class LeaderboardView;
-class FriendsListView;
-
 // The menu manager of the run: creates the run's screens from their content bundle under its
 // own object, opens and closes them, and keeps on screen what the run tells it through its
 // operations (counters, button states, the control layout, the revive countdown, the game-over
@@ -236,8 +233,8 @@ public:
     // the next and rebuilt only when the state changed (each draw is also called every frame).
     int leaderboardRowsRevision = 0;  // raised by every UpdateLeaderboardMenu
     int friendRowsRevision = 0;       // raised when the friends list was filled
-    void DrawLeaderboardMenu(LeaderboardView& view);
-    void DrawFriendsMenu(FriendsListView& view);
+    void DrawLeaderboardMenu(class LeaderboardView& view);
+    void DrawFriendsMenu(class FriendsListView& view);
     // One frame after a build: every row back at the place the layout gives it.
     platform::Routine FixLb();
 

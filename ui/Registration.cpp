@@ -2,10 +2,8 @@
 
 #include "economy/AchievementsManager.h"
 #include "ui/AchievementContent.h"
-#include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
-#include "ui/LeaderboardContent.h"
 #include "ui/SocialMenus.h"
 #include "ui/TranslateManager.h"
 
@@ -19,15 +17,13 @@ void RegisterUiTypes() {
     // The interface controls of the platform layer come with them.
     HUD_Manager::registerTypes();
     AchievementContent::registerType();
-    LeaderboardContent::registerTypes();
-    FriendsListContent::registerTypes();
-    MiniPanelView::registerTypes();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;
     AchievementsManager::markerRefresh = [] {
         if (HUDButtons* mainMenu = HUDButtons::mainMenuInstance.get())
             mainMenu->AchievementWarningCheck();
     };
+    RegisterSocialTypes();
 }
 
 }  // namespace tobrin

@@ -13,8 +13,10 @@
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/LeaderboardContent.h"
 #include "ui/TranslateText.h"
 
 namespace tobrin {
@@ -61,6 +63,12 @@ void accountError(const std::string& field, const std::string& key) {
 
 void MiniPanelView::registerTypes() {
     ComponentRegistry::add<MiniPanelView>("MiniPanelView");
+}
+
+void RegisterSocialTypes() {
+    LeaderboardContent::registerTypes();
+    FriendsListContent::registerTypes();
+    MiniPanelView::registerTypes();
 }
 
 void MiniPanelView::awake() {
