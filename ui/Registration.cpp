@@ -4,7 +4,6 @@
 #include "ui/AchievementContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
-#include "ui/SocialMenus.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {

@@ -17,6 +17,7 @@
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/LeaderboardContent.h"
+#include "ui/Registration.h"
 #include "ui/TranslateText.h"
 
 namespace tobrin {

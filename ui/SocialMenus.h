@@ -28,9 +28,6 @@ private:
     bool hatErrorShown_ = false;
 };
 
-// The component types of the leaderboard, friends and mini-panel templates.
-void RegisterSocialTypes();
-
 // The mini panel's pop-ups: each is shown alone, opening the mini panel.
 namespace mini_panel {
 
