@@ -262,6 +262,7 @@ TEST_F(SocialMenusTest, ARowOpensThatProfileOverTheLeaderboardAndClosingItReturn
 
 TEST_F(SocialMenusTest, AcceptOnARequestRowCallsTheBackendWithThatPlayerAndDenyTakesTheRowAway) {
     hud->FriendsState(true);
+    frames(10);  // opening loads the list: a guest's is empty; the rows below are canned
     HUD_Manager::FriendRow request;
     request.id = "req1";
     request.username = "ZOE";
@@ -279,6 +280,7 @@ TEST_F(SocialMenusTest, AcceptOnARequestRowCallsTheBackendWithThatPlayerAndDenyT
     second.panel = hud->leaderboardPlayerDark;
     hud->friendRows = {request, second, friendRow};
     hud->friendsScrollShown = true;
+    hud->friendsAnonymousShown = false;
     ++hud->friendRowsRevision;
     frames(2);
     std::vector<GameObject*> drawn = rows<FriendsListContent>("Friends Menu", "contentContainer");
