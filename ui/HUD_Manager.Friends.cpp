@@ -1,4 +1,5 @@
 // The friends menu's filling: the own requests and friends, each row from that player's record.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -241,6 +242,45 @@ void writeStats(const Stats& s) {
 
 }  // namespace
 
+std::string HUD_Manager::ProfileTimeText(double totalTime, const std::string& language) {
+    std::string text = TranslateManager::GetString("profile_last_online") + ": ";
+    if (!std::isfinite(totalTime))
+        return text;
+    constexpr double kYear = 31536000, kDay = 86400, kHour = 3600;
+    const char* unit = "minute";
+    long long n = 1;
+    if (totalTime > kYear) {
+        unit = "year";
+        n = static_cast<long long>(std::min(std::floor(totalTime / kYear), 1e9));
+    } else if (totalTime > kDay) {
+        unit = "day";
+        n = static_cast<long long>(std::floor(totalTime / kDay));
+    } else {
+        const long long t = static_cast<long long>(std::trunc(totalTime));
+        if (totalTime > kHour) {
+            unit = "hour";
+            n = t / 3600;
+        } else {
+            n = t < 60 ? 1 : t / 60;
+        }
+    }
+    const std::string plural = n >= 2 ? "s" : "";
+    const std::string count = std::to_string(n);
+    if (language == "English")
+        text += count + " " + TranslateManager::GetString(unit) + plural + " " +
+                TranslateManager::GetString("ago");
+    else if (language == "Spanish")
+        text += TranslateManager::GetString("ago") + " " + count + " " +
+                TranslateManager::GetString(unit) + plural;
+    return text;
+}
+
+void HUD_Manager::DisplayProfileTimeText(double totalTime) {
+    const DataManager* dm = DataManager::instance.get();
+    write(profilePart("lastOnline"),
+          ProfileTimeText(totalTime, dm ? dm->localData.language : std::string()));
+}
+
 void HUD_Manager::ProfileToLoad(const std::string& id) {
     startRoutine(LoadProfile(id.empty() ? myAccountId() : id));
 }
@@ -314,6 +354,9 @@ Routine HUD_Manager::LoadProfile(std::string id) {
         showPart("profileSignedElements", false);
         showPart("summonAvatarButton", false);
         write(profilePart("lastOnline"), "");
+        if (const FirebaseManager* f = FirebaseManager::instance.get(); f && haveSocial)
+            DisplayProfileTimeText(static_cast<double>(f->presentTimeStamp) -
+                                   static_cast<double>(social.lastOnlineTimeStamp));
         showPart("anonymousProfile", viewingAnonymous);
         const FirebaseManager* fm = FirebaseManager::instance.get();
         if (myAccountAnonymous()) {

@@ -247,6 +247,11 @@ public:
     platform::Routine NullUser();
     // Which friendship button shows on the profile.
     void SocialButtonState(bool friends, bool pending);
+    // "Last online: 2 hours ago" for `totalTime` seconds since the other player was online, in
+    // `language` ("English" and "Spanish" have a wording; others show only the prefix).
+    static std::string ProfileTimeText(double totalTime, const std::string& language);
+    // Writes it into the profile's lastOnline text, in the language chosen on this device.
+    void DisplayProfileTimeText(double totalTime);
     // ---- end of leaderboard and friends menus ----
 
     // ---- Menu manager (HUD_Manager.Menus.cpp) ----

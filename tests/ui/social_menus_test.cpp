@@ -29,6 +29,7 @@
 #include "ui/LeaderboardContent.h"
 #include "ui/Registration.h"
 #include "ui/SocialMenus.h"
+#include "ui/TranslateManager.h"
 #include "ui/TranslateText.h"
 
 using namespace tobrin;
@@ -514,6 +515,45 @@ TEST(SocialPictures, WritesTheSocialMenus) {
         mini_panel::SummonUsernameChange();
         shoot("minipanel-username");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The last-online text: the unit and its count by the elapsed seconds, and the language's order.
+TEST(ProfileTimeText, UnitCountAndPluralByTheSecondsAndTheLanguagesWordOrder) {
+    auto tr = [](const char* key) { return TranslateManager::GetString(key); };
+    const std::string prefix = tr("profile_last_online") + ": ";
+    struct Case {
+        double seconds;
+        const char* unit;
+        const char* count;
+        bool plural;
+    };
+    const Case cases[] = {
+        {30, "minute", "1", false},
+        {90, "minute", "1", false},
+        {120, "minute", "2", true},
+        {3600, "minute", "60", true},
+        {7199, "hour", "1", false},
+        {7200, "hour", "2", true},
+        {86400, "hour", "24", true},
+        {86401, "day", "1", false},
+        {31536000, "day", "365", true},
+        {31536001, "year", "1", false},
+        {3 * 31536000.0 + 5, "year", "3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string unit = tr(c.unit) + (c.plural ? "s" : "");
+        EXPECT_EQ(HUD_Manager::ProfileTimeText(c.seconds, "English"),
+                  prefix + c.count + " " + unit + " " + tr("ago"));
+        EXPECT_EQ(HUD_Manager::ProfileTimeText(c.seconds, "Spanish"),
+                  prefix + tr("ago") + " " + c.count + " " + unit);
+    }
+    // Another language has no wording: only the prefix.
+    EXPECT_EQ(HUD_Manager::ProfileTimeText(7200, "French"), prefix);
 }
 
 }  // namespace
