@@ -178,6 +178,36 @@ public:
 
     // ---- Leaderboard, friends, profile and the mini panel's account pop-ups
     // (HUDButtons.Social.cpp) ----
+    // Leaderboard menu: the tabs do nothing (not even the sound) while a leaderboard loads.
+    void LeaderboardMenu_Normal();
+    void LeaderboardMenu_Weekly();
+    void LeaderboardMenu_Friends();
+    void LeaderboardMenu_ExitButton();
+    // Friends menu.
+    void FriendsMenu_SearchButton();
+    void FriendsMenu_ExitButton();
+    // Profile menu.
+    void ProfileMenu_Search();
+    void ProfileMenu_Signed_SignOut();
+    void ProfileMenu_Signed_ChangePassword();
+    void ProfileMenu_Anonymous_Register();
+    void ProfileMenu_Anonymous_Delete();
+    void ProfileMenu_Summon_Avatar();
+    void ProfileMenu_RquestFriendship();
+    void ProfileMenu_Revoke();
+    void ProfileMenu_UnFriend();
+    void ProfileMenu_UnFriend_Yes();
+    void ProfileMenu_UnFriend_No();
+    void ProfileMenu_ExitButton();
+    // Mini panel: avatars, password change, deletion, registration, user-name change.
+    void MiniPanel_Close_Avatar();
+    void MiniPanel_Close_PasswordChange();
+    void MiniPanel_PasswordChange_Confirm();
+    void MiniPanel_Delete(bool yes);  // messages "MiniPanel_Delete1" and "MiniPanel_Delete0"
+    void MiniPanel_Register_RegisterButton();
+    void MiniPanel_Register_UsernameButton();
+    void MiniPanel_Register_ExitButton();
+    void MiniPanel_ChangeUsername_ExitButton();
     // ---- end of social ----
 
     // ---- Store menu sections (HUDButtons.Store.cpp) ----

@@ -6,8 +6,14 @@
 #include "boot/AssetBundle_Manager.h"
 #include "economy/StoreManager.h"
 #include "platform/base/Log.h"
+#include "platform/core/Template.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSelectable.h"
 #include "services/DataManager.h"
+#include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/LeaderboardContent.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -81,6 +87,7 @@ void HUD_Manager::UpdateLeaderboardMenu(bool top) {
         return false;
     };
     const size_t n = fm->allRegisteredUsers.size();
+    ++leaderboardRowsRevision;
     leaderboardRows.reserve(n);
     // Ascending rows, each placed on top: the highest score ends first.
     for (size_t i = 0; i < n; ++i) {
@@ -118,6 +125,7 @@ void HUD_Manager::UpdateLeaderboardMenu(bool top) {
     if (top)
         startRoutine(LeaderboardToTop());
     fm->usersLoaded = false;
+    startRoutine(FixLb());
 }
 
 void HUD_Manager::UpdateLeaderboardButtons() {
@@ -145,6 +153,136 @@ Routine HUD_Manager::LeaderboardToTop() {
     co_await wait::nextFrame();
     co_await wait::nextFrame();
     leaderboardScrollValue = 1;
+}
+
+// ---- The menu's objects ----
+
+namespace {
+
+void show(platform::GameObject* g, bool on) {
+    if (g && g->activeSelf() != on)
+        g->setActive(on);
+}
+
+void interactable(platform::GameObject* g, bool on) {
+    if (platform::UiSelectable* s = g ? g->getComponent<platform::UiSelectable>() : nullptr)
+        s->interactable = on;
+}
+
+// Row i from the top, one row height apart.
+void place(platform::GameObject* row, size_t i, float height) {
+    if (platform::UiRect* r = row->getComponent<platform::UiRect>()) {
+        r->anchoredPosition = {0, -height * static_cast<float>(i)};
+    }
+    if (row->transform().localEulerAngles() != platform::Vec3{})
+        row->transform().setLocalEulerAngles({});
+}
+
+}  // namespace
+
+void HUD_Manager::DrawLeaderboardMenu(LeaderboardView& view) {
+    using platform::GameObject;
+    if (!view.found)
+        view.find();
+    show(view.loading.get(), leaderboardLoadingShown);
+    if (platform::CanvasGroup* group =
+            view.container ? view.container->getComponent<platform::CanvasGroup>() : nullptr) {
+        group->alpha = leaderboardContainerAlpha;
+        group->interactable = leaderboardContainerInteractable;
+    }
+    for (int l = 0; l < 4; ++l) {
+        auto it = leaderboardButtons.find(static_cast<Leaderboard>(l));
+        interactable(view.buttons[l].get(), it == leaderboardButtons.end() || it->second);
+    }
+    // The friends ranking is offered to registered accounts only.
+    const FirebaseManager* fm = FirebaseManager::instance.get();
+    show(view.friendsButton.get(),
+         fm && !fm->offlineMode && fm->auth && fm->auth->signedIn() && !fm->auth->isAnonymous());
+
+    GameObject* content = view.content.get();
+    GameObject* more = view.morePlayers.get();
+    if (content && (view.drawnRevision != leaderboardRowsRevision ||
+                    view.drawnRows != leaderboardRows.size())) {
+        view.drawnRevision = leaderboardRowsRevision;
+        view.drawnRows = leaderboardRows.size();
+        // The marker goes back under the list while the rows change.
+        if (more && more->parent() != content)
+            more->setParent(content, false);
+        std::vector<GameObject*> rows;
+        for (size_t i = 0; i < content->childCount(); ++i)
+            if (GameObject* c = content->child(i); c && c->getComponent<LeaderboardContent>())
+                rows.push_back(c);
+        AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+        platform::TemplateAsset* rowTemplate =
+            rows.size() < leaderboardRows.size() && bundles
+                ? bundles->Load_GameObject_FromBundle(view.rowTemplate, "menu")
+                : nullptr;
+        if (rows.size() < leaderboardRows.size() && !rowTemplate)
+            platform::Log::warning("HUD_Manager: no \"" + view.rowTemplate +
+                                   "\" template in bundle \"menu\"");
+        while (rowTemplate && rows.size() < leaderboardRows.size()) {
+            GameObject* row = platform::Templates::instantiate(rowTemplate, platform::Vec3{},
+                                                               platform::Vec3{}, content);
+            if (!row)
+                break;
+            rows.push_back(row);
+        }
+        // Rows beyond the list leave it now (their destruction waits for the frame's end).
+        while (rows.size() > leaderboardRows.size()) {
+            GameObject* extra = rows.back();
+            rows.pop_back();
+            extra->setActive(false);
+            extra->setParent(nullptr, false);
+            GameObject::destroy(extra);
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            place(rows[i], i, view.rowHeight);
+            if (LeaderboardContent* c = rows[i]->getComponent<LeaderboardContent>())
+                c->Set(leaderboardRows[i]);
+        }
+        // The marker travels under the lowest row.
+        if (more) {
+            if (!rows.empty())
+                more->setParent(rows.back(), false);
+            if (platform::UiRect* r = more->getComponent<platform::UiRect>()) {
+                r->anchorMin = r->anchorMax = {0.5f, rows.empty() ? 1.0f : 0.0f};
+                r->pivot = {0.5f, 1};
+                r->anchoredPosition = {0, -4};
+            }
+        }
+        if (platform::UiRect* r = content->getComponent<platform::UiRect>())
+            r->sizeDelta.y = view.rowHeight * static_cast<float>(rows.size() + 1);
+    }
+    show(more, morePlayersShown);
+
+    // The scroll value: what code set goes onto the scroll view, else the player's scroll.
+    if (LeaderboardScroll* scroll = view.scrollView.get()) {
+        if (leaderboardScrollValue != view.writtenScroll)
+            scroll->setVerticalNormalizedPosition(leaderboardScrollValue);
+        else
+            leaderboardScrollValue = scroll->value(leaderboardIndexValue);
+        const float read = leaderboardScrollValue;
+        LeaderboardControl();
+        // The check puts the list back at its bottom when it asks for the next page.
+        if (leaderboardScrollValue != read)
+            scroll->setVerticalNormalizedPosition(leaderboardScrollValue);
+        view.writtenScroll = leaderboardScrollValue;
+    }
+}
+
+Routine HUD_Manager::FixLb() {
+    co_await wait::nextFrame();
+    HUDButtons* menu = HUDButtons::leaderboardMenuInstance.get();
+    LeaderboardView* view =
+        menu ? menu->gameObject()->getComponentInChildren<LeaderboardView>(true) : nullptr;
+    platform::GameObject* content = view ? view->content.get() : nullptr;
+    if (!content)
+        co_return;
+    size_t i = 0;
+    for (size_t c = 0; c < content->childCount(); ++c)
+        if (platform::GameObject* row = content->child(c);
+            row && row->getComponent<LeaderboardContent>())
+            place(row, i++, view->rowHeight);
 }
 
 }  // namespace tobrin

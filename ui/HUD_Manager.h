@@ -236,6 +236,30 @@ public:
     // After a friendship changed: the list again (the main menu's friends warning later).
     void Call_FriendUpdate() { startRoutine(FriendUpdate()); }
     platform::Routine FriendUpdate();
+
+    // The menus' objects, built from the row state above: rows are reused from one build to
+    // the next and rebuilt only when the state changed (each draw is also called every frame).
+    int leaderboardRowsRevision = 0;  // raised by every UpdateLeaderboardMenu
+    int friendRowsRevision = 0;       // raised when the friends list was filled
+    void DrawLeaderboardMenu(class LeaderboardView& view);
+    void DrawFriendsMenu(class FriendsListView& view);
+    // One frame after a build: every row back at the place the layout gives it.
+    platform::Routine FixLb();
+
+    // Profile screen: an empty id is the signed-in player. Shows what the player's game
+    // record gives (from the backend, else from the leaderboard row that opened it).
+    void ProfileToLoad(const std::string& id);
+    platform::Routine LoadProfile(std::string id);
+    // The user-name search of the profile and friends menus (the name in upper case).
+    platform::Routine FindUserByUsername(std::string username);
+    platform::Routine NullUser();
+    // Which friendship button shows on the profile.
+    void SocialButtonState(bool friends, bool pending);
+    // "Last online: 2 hours ago" for `totalTime` seconds since the other player was online, in
+    // `language` ("English" and "Spanish" have a wording; others show only the prefix).
+    static std::string ProfileTimeText(double totalTime, const std::string& language);
+    // Writes it into the profile's lastOnline text, in the language chosen on this device.
+    void DisplayProfileTimeText(double totalTime);
     // ---- end of leaderboard and friends menus ----
 
     // ---- Menu manager (HUD_Manager.Menus.cpp) ----

@@ -26,6 +26,7 @@ void RegisterUiTypes() {
         if (HUDButtons* mainMenu = HUDButtons::mainMenuPanelInstance.get())
             mainMenu->AchievementWarningCheck();
     };
+    RegisterSocialTypes();
 }
 
 }  // namespace tobrin
