@@ -8,7 +8,9 @@
 #include "platform/ui/Ui.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/Credits.h"
 #include "ui/HUDButtons.Shared.h"
+#include "ui/MenuPanel.h"
 
 namespace tobrin {
 using namespace platform;
@@ -27,25 +29,21 @@ GameObject* chooser() {
     return fade ? Ui::findObject(fade->gameObject(), "gameModeFade") : nullptr;
 }
 
-// The chooser's "State" flag: shown while it is set.
+// The chooser's "State" flag: it fades in and out as a menu's bar does, and takes no touches
+// from the moment it closes.
 void setChooser(bool state) {
     GameObject* g = chooser();
     if (!g)
         return;
-    if (Animator* a = g->getComponent<Animator>())
-        a->setBoolIfDefined("State", state);
-    if (g->activeSelf() != state)
-        g->setActive(state);
-}
-
-// Calls `message` on every object of `root`'s branch (for a screen's own component whose
-// object the hub does not know).
-void sendToBranch(GameObject* root, const std::string& message) {
-    if (!root)
-        return;
-    root->sendMessage(message);
-    for (size_t i = 0; i < root->childCount(); ++i)
-        sendToBranch(root->child(i), message);
+    if (state && !g->activeSelf())
+        g->setActive(true);
+    MenuPanel* panel = g->getComponent<MenuPanel>();
+    if (!panel) {
+        panel = g->addComponent<MenuPanel>();
+        panel->flag = "State";
+        panel->fadeOnly = true;
+    }
+    panel->SetFlag(state);
 }
 
 }  // namespace
@@ -74,8 +72,9 @@ void HUDButtons::registerMainMenu() {
 }
 
 bool HUDButtons::GameModeChooserOpen() {
-    const GameObject* g = chooser();
-    return g && g->activeSelf();
+    GameObject* g = chooser();
+    const MenuPanel* panel = g ? g->getComponent<MenuPanel>() : nullptr;
+    return g && g->activeSelf() && (!panel || panel->Open());
 }
 
 void HUDButtons::MainMenu_PlayButton() {
@@ -138,7 +137,8 @@ void HUDButtons::MainMenu_CreditsButton() {
     if (HUD_Manager* h = hud())
         h->CreditsState(true);
     if (HUDButtons* credits = creditsInstance.get())
-        sendToBranch(credits->gameObject(), "ResetScroll");
+        for (Credits* c : credits->gameObject()->getComponentsInChildren<Credits>(true))
+            c->ResetScroll();
 }
 
 void HUDButtons::MainMenu_OptionsButton() {
@@ -152,9 +152,7 @@ void HUDButtons::MainMenu_ProfileButton() {
     HUD_Manager* h = hud();
     if (!h)
         return;
-    // The player's own profile: the signed-in account's id.
-    const FirebaseManager* backend = FirebaseManager::instance.get();
-    h->currentViewingProfile = backend && backend->user ? backend->user->uid : std::string();
+    h->ProfileToLoad("");  // the player's own
     h->ProfileState(true);
 }
 

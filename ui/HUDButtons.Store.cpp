@@ -17,6 +17,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/HUDButtons.Shared.h"
+#include "ui/SocialMenus.h"
 #include "ui/TranslateManager.h"
 #include "ui/TranslateText.h"
 
@@ -249,18 +250,8 @@ void HUDButtons::StoreMenu_SetSectionButton(int32_t index) {
 
 void HUDButtons::StoreMenu_ChangeUsername() {
     sound("HudButtonPress");
-    HUD_Manager* h = hud();
-    if (!h)
-        return;
-    h->MiniPanelState(true);
-    // The user-name change page of the mini panel, alone, with its confirm button.
-    if (GameObject* mini = h->Menu("Mini Panel")) {
-        setActive(Ui::findObject(mini, "registerPanel"), false);
-        setActive(Ui::findObject(mini, "usernameChangePanel"), true);
-        GameObject* confirm = Ui::findObject(mini, "usernameConfirmButton");
-        setActive(confirm, true);
-        setInteractable(confirm, true);
-    }
+    // The mini panel's user-name page, alone, filled with the name and its confirm button on.
+    mini_panel::SummonUsernameChange();
 }
 
 void HUDButtons::StoreMenu_WatchVideo() {

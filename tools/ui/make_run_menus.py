@@ -136,9 +136,11 @@ def counters():
             label("distanceUnit", (-14, 12), (40, 40), key="hud_meters", font=32,
                   color="#ffffffb0", bold=True, align="right", anchor=(1, 0)),
         ]),
-        # Escape (or a controller's B) pauses: the HUD's way back.
+        # Escape (or a controller's B) pauses: the HUD's way back. It never holds the selection,
+        # so Return in a run does not pause.
         node("pauseButton", [rect((-22, -18), (88, 88), (1, 1)), image("#000000a0", "circle"),
-                             {"type": "UiButton", "message": "Game_PauseButton", "cancel": True}],
+                             {"type": "UiButton", "message": "Game_PauseButton", "cancel": True,
+                              "navigable": False}],
              [node("Bar1", [rect((-11, 0), (12, 38)), flat(WHITE)]),
               node("Bar2", [rect((11, 0), (12, 38)), flat(WHITE)])]),
     ])
