@@ -345,9 +345,10 @@ Simulation::Result Simulation::run(const Options& opt, const InputRecording* rep
             if (!replay || run > replay->session.size() || !rec)
                 return;
             const InputRecording::SessionRun& next = replay->session[run - 1];
+            const uint64_t from = replay->sessionFramesFromStart ? 0 : sessionStart;
             rec->scheduledActions = {
-                {sessionStart + next.restartFrame, InputFrame_Manager::MenuAction::Restart},
-                {sessionStart + next.playFrame, InputFrame_Manager::MenuAction::Play}};
+                {from + next.restartFrame, InputFrame_Manager::MenuAction::Restart},
+                {from + next.playFrame, InputFrame_Manager::MenuAction::Play}};
         };
         if (watch.afterFrame(frames) && rec) {
             sessionStart = frames;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string InputRecording::toText() const {
     nlohmann::ordered_json j;
     j["format"] = kFormat;
-    j["version"] = kVersion;
+    j["version"] = sessionFramesFromStart ? 1 : kVersion;
     j["seed"] = seed;
     j["weekly"] = weekly;
     j["content"] = contentVersion;
@@ -139,10 +139,10 @@ std::optional<InputRecording> InputRecording::parse(const std::string& text, std
         return std::nullopt;
     }
     const auto version = j.find("version");
-    if (version == j.end() || !version->is_number_integer() ||
-        version->get<int64_t>() != kVersion ||
-        (version->is_number_unsigned() && version->get<uint64_t>() != kVersion)) {
-        error = "recording version is not " + std::to_string(kVersion);
+    const bool known = version != j.end() && version->is_number_integer() &&
+                       (version->get<int64_t>() == 1 || version->get<int64_t>() == kVersion);
+    if (!known) {
+        error = "recording version is not 1 or " + std::to_string(kVersion);
         return std::nullopt;
     }
     const auto seed = j.find("seed");
@@ -165,6 +165,7 @@ std::optional<InputRecording> InputRecording::parse(const std::string& text, std
         return std::nullopt;
     }
     r.seed = static_cast<int32_t>(seed->get<int64_t>());
+    r.sessionFramesFromStart = version->get<int64_t>() == 1;
     if (const auto weekly = j.find("weekly"); weekly != j.end()) {
         if (!weekly->is_boolean())
             return wrong("weekly", "true or false");

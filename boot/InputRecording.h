@@ -14,7 +14,9 @@ namespace tobrin {
 class InputRecording {
 public:
     static constexpr const char* kFormat = "tobrin-recording";
-    static constexpr int kVersion = 1;
+    // Version 2 counts a session's Restart and Play frames from the frame its first run
+    // began; version 1 (still read) counted them from the program's first frame.
+    static constexpr int kVersion = 2;
     // What a recording may hold: a file of 16 MB, nesting of 8, an hour of frames at 60 a
     // second (a replay never runs longer, whatever the file says).
     static constexpr size_t kMaxBytes = 16u << 20;
@@ -38,7 +40,8 @@ public:
     };
     std::optional<GemAllowance> allowance;
     // The runs after the first in a recorded session, in order: the frames (engine frames from
-    // the start) of the Restart and Play presses before each, its seed and its input.
+    // the frame the session's first run began) of the Restart and Play presses before each,
+    // its seed and its input.
     struct SessionRun {
         uint64_t restartFrame = 0;
         uint64_t playFrame = 0;
@@ -48,6 +51,8 @@ public:
         bool operator==(const SessionRun&) const = default;
     };
     std::vector<SessionRun> session;
+    // Read from a version 1 file: the session's frames count from the program's first frame.
+    bool sessionFramesFromStart = false;
 
     std::string toText() const;
     // nullopt with `error` set when the text is not a recording of this version.

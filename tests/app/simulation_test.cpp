@@ -107,6 +107,22 @@ TEST_F(SimulationTest, ASessionWithRestartsReplaysEveryRun) {
                      &err),
               0)
         << err;
+    // A file of the first version counted the presses from the program's first frame: it
+    // still replays the same session.
+    nlohmann::json old = report(dir / "r.json");
+    ASSERT_EQ(old["version"], InputRecording::kVersion);
+    const uint64_t start = played["deterministic"]["runStartFrame"].get<uint64_t>();
+    old["version"] = 1;
+    for (auto& run : old["session"]) {
+        run["restartFrame"] = run["restartFrame"].get<uint64_t>() + start;
+        run["playFrame"] = run["playFrame"].get<uint64_t>() + start;
+    }
+    std::ofstream(dir / "old.json") << old.dump();
+    EXPECT_EQ(tobrin("verify --replay " + (dir / "old.json").string() + " --expect " +
+                         (dir / "played.json").string(),
+                     &err),
+              0)
+        << err;
 }
 
 TEST_F(SimulationTest, TheSeedAReportShowsPlaysThatRunAgain) {
