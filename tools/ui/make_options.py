@@ -39,6 +39,23 @@ def key_button(name, message, text_name, ask_name, y):
     ])
 
 
+# The full screens sit below the top bar (its 80 units and a margin): their rows are laid out
+# for a 680-unit panel and drawn in 600, nearer together.
+PANEL_SIZE = (920, 600)
+PANEL_POS = (0, -40)
+SQUEEZE = 0.87
+
+
+def squeezed(kids):
+    """The panel's children with their heights from the centre brought in by SQUEEZE."""
+    for k in kids:
+        r = k["components"][0]
+        if r.get("type") == "UiRect" and "anchoredPosition" in r:
+            x, y = r["anchoredPosition"]
+            r["anchoredPosition"] = [x, round(y * SQUEEZE)]
+    return kids
+
+
 def quality_slot(i, key, x, y):
     """One quality level: its button and, beside it, the mark of the level in use."""
     return node("Quality%d" % i, [rect((x, y), (80, 84))], [
@@ -109,8 +126,9 @@ def options_menu():
                  label("x", (0, 0), (0, 0), key="options_applying", font=30)["components"][1:]),
         ], active=False),
     ]
-    return menu_root("Options Menu", [container(panel("optionsPanel", (920, 680), kids))],
-                     sorting=SORTING)
+    return menu_root("Options Menu", [
+        container(panel("optionsPanel", PANEL_SIZE, squeezed(kids), pos=PANEL_POS))],
+        sorting=SORTING)
 
 
 CREDITS = [
@@ -136,7 +154,7 @@ def credits_menu():
         y -= 60
     content_height = -y + 335
     view = node("creditsViewport", [
-        rect((0, -10), (800, 470)), image(PANEL_LIGHT),
+        rect((0, -10), (800, 410)), image(PANEL_LIGHT),
         {"type": "UiScrollView", "content": "creditsContent", "vertical": False,
          "horizontal": False},
     ], [node("creditsContent", [rect((0, 0), (800, content_height), anchor=(0.5, 1))], lines)])
@@ -150,7 +168,7 @@ def credits_menu():
         view,
         link,
     ]
-    p = panel("creditsPanel", (920, 680), kids)
+    p = panel("creditsPanel", PANEL_SIZE, squeezed(kids), pos=PANEL_POS)
     p["components"].append({"type": "Credits", "contentContainer": "creditsContent",
                             "linkGrow": "creditsLink", "startValue": 0, "endValue": 335,
                             "timeModifier": 20, "manualScrollPushValue": 1})
