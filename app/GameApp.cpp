@@ -39,6 +39,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/HUD_Manager.h"
+#include "ui/SocialMenus.h"
 
 namespace tobrin {
 using namespace platform;
@@ -531,6 +532,12 @@ int GameApp::main(int argc, char** argv) {
                     if (!runMenu && opt.menu != "Daily Reward Menu" && hud->dailyRewardState)
                         hud->DailyRewardState(false);
                     opened = hud->Menu(opt.menu) && hud->MenuState(opt.menu, true);
+                    // As the player meets them: the own profile, and the mini panel with a
+                    // pop-up in it (the registration).
+                    if (opened && opt.menu == "Profile Menu")
+                        hud->ProfileToLoad("");
+                    if (opened && opt.menu == "Mini Panel")
+                        mini_panel::SummonRegister();
                 }
                 if (!opened) {
                     std::fprintf(stderr, "tobrin: there is no menu \"%s\" to open\n",
