@@ -1,4 +1,5 @@
 // The options screen, the credits and the haptic vest's menu.
+#include <algorithm>
 #include <string>
 
 #include "boot/AssetBundle_Manager.h"
@@ -297,9 +298,13 @@ void HUDButtons::UpdateButtonStates() {
     const LocalData* l = settings();
     if (!buttons || !l)
         return;
-    for (size_t i = 0; i < buttons->childCount(); ++i)
-        if (GameObject* mark = Ui::findObject(buttons->child(i), "Image"))
-            mark->setActive(static_cast<int32_t>(i) == l->qualitySettings);
+    // A desktop's first start stores its grade (3), above the highest level there is: the
+    // highest level shows as chosen.
+    const int32_t levels = static_cast<int32_t>(buttons->childCount());
+    const int32_t chosen = std::clamp(l->qualitySettings, 0, std::max(levels - 1, 0));
+    for (int32_t i = 0; i < levels; ++i)
+        if (GameObject* mark = Ui::findObject(buttons->child(static_cast<size_t>(i)), "Image"))
+            mark->setActive(i == chosen);
 }
 
 Routine HUDButtons::QualitySet() {

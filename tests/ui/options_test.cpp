@@ -188,6 +188,11 @@ TEST_F(OptionsTest, ChoosingTheQualityInUseDoesNothing) {
     ASSERT_EQ(q->childCount(), 3u);
     EXPECT_TRUE(Ui::findObject(q->child(2), "Image")->activeSelf());
     EXPECT_FALSE(Ui::findObject(q->child(1), "Image")->activeSelf());
+    // A desktop's first start stores its grade, 3: the highest level shows as chosen.
+    data->localData.qualitySettings = 3;
+    menu->UpdateButtonStates();
+    EXPECT_TRUE(Ui::findObject(q->child(2), "Image")->activeSelf());
+    EXPECT_FALSE(Ui::findObject(q->child(0), "Image")->activeSelf());
 }
 
 TEST_F(OptionsTest, AQualityChangeRedrawsTheLightsWithoutMovingTheSharedGenerator) {
