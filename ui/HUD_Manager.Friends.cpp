@@ -1,7 +1,6 @@
 // The friends menu's filling: the own requests and friends, each row from that player's record.
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "boot/AssetBundle_Manager.h"
 #include "core/GameManager.h"
@@ -19,6 +18,7 @@
 #include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/StatsText.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -206,38 +206,11 @@ bool myAccountAnonymous() {
     return !fm || fm->offlineMode || !fm->auth || !fm->auth->signedIn() || fm->auth->isAnonymous();
 }
 
-std::string floatText(float v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
-
 // The twenty statistics texts of the profile.
 void writeStats(const Stats& s) {
-    const std::pair<const char*, std::string> texts[] = {
-        {"stats_GamesPlayed", std::to_string(s.gamesPlayed)},
-        {"stats_TimesJumped", std::to_string(s.timesJumped)},
-        {"stats_TimesDashed", std::to_string(s.timesDashed)},
-        {"stats_TotalDistance", floatText(s.totalDistance)},
-        {"stats_TotalPlayedTime", HUD_Manager::ConvertToTime(s.totalPlayTime)},
-        {"stats_CoinsPicked", std::to_string(s.coinsPicked)},
-        {"stats_GemsPicked", std::to_string(s.gemsPicked)},
-        {"stats_PowerUpsPicked", std::to_string(s.powerUpPicks)},
-        {"stats_BuffsPicked", std::to_string(s.buffsPicked)},
-        {"stats_DashKills", std::to_string(s.dashKills)},
-        {"stats_BounceKills", std::to_string(s.bounceKills)},
-        {"stats_ContactKills", std::to_string(s.contactKills)},
-        {"stats_TRexKills", std::to_string(s.tRexKills)},
-        {"stats_SamuraiDogKills", std::to_string(s.samuraiDogKills)},
-        {"stats_RocketDogKills", std::to_string(s.rocketDogKills)},
-        {"stats_DancingCoffinKills", std::to_string(s.dancingCoffinKills)},
-        {"stats_HordeDeaths", std::to_string(s.hordeDeaths)},
-        {"stats_FallDeaths", std::to_string(s.fallDeaths)},
-        {"stats_MinesExploded", std::to_string(s.minesExploded)},
-        {"stats_VideoAdsSeen", std::to_string(s.videoAdsSeen)},
-    };
-    for (const auto& [name, text] : texts)
-        write(profilePart(name), text);
+    if (GameObject* g = profilePart("statsText"))
+        if (StatsText* texts = g->getComponent<StatsText>())
+            texts->SetTexts(s);
 }
 
 }  // namespace

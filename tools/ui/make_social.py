@@ -197,7 +197,8 @@ def stats_panel():
         rows.append(label("stats_" + stat, (x + 140, y), (120, 24), text="0", font=17,
                           bold=True, align="right"))
     # The component that writes the record's statistics sits on this object.
-    return node("statsText", [rect((0, -101), (900, 270)), image(PANEL_LIGHT)], rows)
+    return node("statsText", [rect((0, -101), (900, 270)), image(PANEL_LIGHT),
+                              {"type": "StatsText"}], rows)
 
 
 def profile_menu():
