@@ -18,6 +18,7 @@
 #include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
+#include "ui/MenuRows.h"
 #include "ui/StatsText.h"
 #include "ui/TranslateManager.h"
 
@@ -144,33 +145,10 @@ void HUD_Manager::DrawFriendsMenu(FriendsListView& view) {
         return;
     view.drawnRevision = friendRowsRevision;
     view.drawnRows = friendRows.size();
-    std::vector<GameObject*> rows;
-    for (size_t i = 0; i < content->childCount(); ++i)
-        if (GameObject* c = content->child(i); c && c->getComponent<FriendsListContent>())
-            rows.push_back(c);
     // A row keeps its object while its player stays at the same place in the list.
-    AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
-    platform::TemplateAsset* rowTemplate =
-        rows.size() < friendRows.size() && bundles
-            ? bundles->Load_GameObject_FromBundle(view.rowTemplate, "menu")
-            : nullptr;
-    if (rows.size() < friendRows.size() && !rowTemplate)
-        platform::Log::warning("HUD_Manager: no \"" + view.rowTemplate +
-                               "\" template in bundle \"menu\"");
-    while (rowTemplate && rows.size() < friendRows.size()) {
-        GameObject* row = platform::Templates::instantiate(rowTemplate, platform::Vec3{},
-                                                           platform::Vec3{}, content);
-        if (!row)
-            break;
-        rows.push_back(row);
-    }
-    while (rows.size() > friendRows.size()) {
-        GameObject* extra = rows.back();
-        rows.pop_back();
-        extra->setActive(false);
-        extra->setParent(nullptr, false);
-        GameObject::destroy(extra);
-    }
+    const std::vector<GameObject*> rows = SyncRowObjects(
+        content, friendRows.size(), view.rowTemplate,
+        [](GameObject* g) { return g->getComponent<FriendsListContent>() != nullptr; });
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i]->setName(friendRows[i].id);
         if (platform::UiRect* r = rows[i]->getComponent<platform::UiRect>())

@@ -14,6 +14,7 @@
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/LeaderboardContent.h"
+#include "ui/MenuRows.h"
 #include "ui/TranslateManager.h"
 
 namespace tobrin {
@@ -208,33 +209,9 @@ void HUD_Manager::DrawLeaderboardMenu(LeaderboardView& view) {
         // The marker goes back under the list while the rows change.
         if (more && more->parent() != content)
             more->setParent(content, false);
-        std::vector<GameObject*> rows;
-        for (size_t i = 0; i < content->childCount(); ++i)
-            if (GameObject* c = content->child(i); c && c->getComponent<LeaderboardContent>())
-                rows.push_back(c);
-        AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
-        platform::TemplateAsset* rowTemplate =
-            rows.size() < leaderboardRows.size() && bundles
-                ? bundles->Load_GameObject_FromBundle(view.rowTemplate, "menu")
-                : nullptr;
-        if (rows.size() < leaderboardRows.size() && !rowTemplate)
-            platform::Log::warning("HUD_Manager: no \"" + view.rowTemplate +
-                                   "\" template in bundle \"menu\"");
-        while (rowTemplate && rows.size() < leaderboardRows.size()) {
-            GameObject* row = platform::Templates::instantiate(rowTemplate, platform::Vec3{},
-                                                               platform::Vec3{}, content);
-            if (!row)
-                break;
-            rows.push_back(row);
-        }
-        // Rows beyond the list leave it now (their destruction waits for the frame's end).
-        while (rows.size() > leaderboardRows.size()) {
-            GameObject* extra = rows.back();
-            rows.pop_back();
-            extra->setActive(false);
-            extra->setParent(nullptr, false);
-            GameObject::destroy(extra);
-        }
+        const std::vector<GameObject*> rows = SyncRowObjects(
+            content, leaderboardRows.size(), view.rowTemplate,
+            [](GameObject* g) { return g->getComponent<LeaderboardContent>() != nullptr; });
         for (size_t i = 0; i < rows.size(); ++i) {
             place(rows[i], i, view.rowHeight);
             if (LeaderboardContent* c = rows[i]->getComponent<LeaderboardContent>())
