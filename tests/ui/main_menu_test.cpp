@@ -15,6 +15,7 @@
 #include "platform/ui/UiText.h"
 #include "platform/window/SdlWindow.h"
 #include "services/DataManager.h"
+#include "tests/support/PictureStage.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/Registration.h"
@@ -230,19 +231,13 @@ TEST(MainMenuPictures, WritesTheHubAndTheChooserAtBothAspects) {
     if (!folder)
         GTEST_SKIP() << "set TOBRIN_MENU_SHOTS to write the pictures";
     for (int width : {1280, 960, 1680}) {
-        auto window = SdlWindow::open("Tobrin menu", width, 720);
-        if (!window)
+        test_support::PictureStage stage("Tobrin menu", width, 720);
+        if (!stage.ok())
             GTEST_SKIP() << "no window";
-        Log::setQuiet(true);
-        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-        Engine engine;
-        engine.scenes().createScene("Pictures");
-        RegisterUiTypes();
-        BundleStore bundles(Paths::bundleFolder());
-        engine.addSystem(&bundles);
-        engine.addSystem(window.get());
-        ASSERT_NE(bundles.openNow("menu"), nullptr);
-        GameObject::create("Bundles")->addComponent<AssetBundle_Manager>()->store = &bundles;
+        ASSERT_TRUE(stage.open({"menu"}));
+        Engine& engine = *stage.engine;
+        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
+        auto& window = stage.window;
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
         hud->CreateMenu(kHub, "menu");
         hud->CreateMenu(kTopBar, "menu");
@@ -261,8 +256,6 @@ TEST(MainMenuPictures, WritesTheHubAndTheChooserAtBothAspects) {
         shoot("main-menu");
         hud->Element(kTopBar, "gameModeFade")->setActive(true);
         shoot("main-menu-chooser");
-        engine.removeSystem(window.get());
-        engine.removeSystem(&bundles);
     }
 }
 

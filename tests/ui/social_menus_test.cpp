@@ -23,6 +23,7 @@
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/CallRecorder.h"
+#include "tests/support/PictureStage.h"
 #include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
@@ -448,19 +449,13 @@ TEST(SocialPictures, WritesTheSocialMenus) {
     if (!folder)
         GTEST_SKIP() << "set TOBRIN_SOCIAL_SHOTS to write the pictures";
     for (int width : {1280, 960}) {
-        auto window = SdlWindow::open("Tobrin social menus", width, 720);
-        if (!window)
+        test_support::PictureStage stage("Tobrin social menus", width, 720);
+        if (!stage.ok())
             GTEST_SKIP() << "no window";
-        Log::setQuiet(true);
-        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-        Engine engine;
-        engine.scenes().createScene("Pictures");
-        RegisterUiTypes();
-        BundleStore bundles(Paths::bundleFolder());
-        engine.addSystem(&bundles);
-        engine.addSystem(window.get());
-        ASSERT_NE(bundles.openNow("menu"), nullptr);
-        GameObject::create("Bundles")->addComponent<AssetBundle_Manager>()->store = &bundles;
+        ASSERT_TRUE(stage.open({"menu"}));
+        Engine& engine = *stage.engine;
+        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
+        auto& window = stage.window;
         FirebaseManager* fm =
             GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
@@ -473,6 +468,7 @@ TEST(SocialPictures, WritesTheSocialMenus) {
             engine.frame();
             EXPECT_TRUE(window->screenshotWritten()) << name;
         };
+        hud->LeaderboardState(true);  // opening clears the loaded rows: fill them after
         for (int i = 0; i < 8; ++i) {
             RegisteredUser u;
             u.id = "p" + std::to_string(i);
@@ -480,7 +476,6 @@ TEST(SocialPictures, WritesTheSocialMenus) {
             u.normalScore = std::to_string(100 * (i + 1));
             fm->allRegisteredUsers.push_back(u);
         }
-        hud->LeaderboardState(true);
         hud->UpdateLeaderboardMenu(true);
         hud->leaderboardRows[2].you = true;
         hud->leaderboardRows[2].panel = hud->leaderboardPlayerLightYou;

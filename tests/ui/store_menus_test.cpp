@@ -19,6 +19,7 @@
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiText.h"
 #include "platform/window/SdlWindow.h"
+#include "tests/support/PictureStage.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 
@@ -225,19 +226,13 @@ TEST(StoreMenusPictures, WritesTheMenusAtBothAspects) {
     if (!folder)
         GTEST_SKIP() << "set TOBRIN_STORE_SHOTS to write the pictures";
     for (int width : {1280, 960}) {
-        auto window = SdlWindow::open("Tobrin store", width, 720);
-        if (!window)
+        test_support::PictureStage stage("Tobrin store", width, 720);
+        if (!stage.ok())
             GTEST_SKIP() << "no window";
-        Log::setQuiet(true);
-        Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
-        Engine engine;
-        engine.scenes().createScene("Pictures");
-        BundleStore bundles(Paths::bundleFolder());
-        engine.addSystem(&bundles);
-        engine.addSystem(window.get());
-        ASSERT_NE(bundles.openNow("menu"), nullptr);
-        ASSERT_NE(bundles.openNow("scene"), nullptr);
-        GameObject::create("Bundles")->addComponent<AssetBundle_Manager>()->store = &bundles;
+        ASSERT_TRUE(stage.open({"menu", "scene"}));
+        Engine& engine = *stage.engine;
+        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
+        auto& window = stage.window;
         StoreManager* store = GameObject::create("Store")->addComponent<StoreManager>();
         store->goldPacks = {{10, 1000},   {45, 5000},   {80, 10000},
                             {150, 20000}, {350, 50000}, {650, 100000}};
