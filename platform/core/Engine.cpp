@@ -483,8 +483,6 @@ void Engine::destroyNow(GameObject* go) {
     // afterwards get the same slots as if the tree had been deleted here.
     retireTree(go);
     freedNextFrame_.push_back(std::move(tree));
-    if (awaitingFreeCount_ > kMostAwaitingFree)
-        freeDestroyed();
 }
 
 void Engine::retireTree(GameObject* g) {
@@ -505,6 +503,10 @@ void Engine::freeDestroyed() {
 }
 
 void Engine::freeSomeDestroyed() {
+    if (awaitingFreeCount_ > kMostAwaitingFree) {
+        freeDestroyed();  // a scene's worth: memory first
+        return;
+    }
     size_t budget = kFreedPerFrame;
     while (budget > 0 && !toFree_.empty()) {
         GameObject* g = toFree_.back().get();

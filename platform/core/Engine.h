@@ -179,8 +179,8 @@ public:
     void forget(Component* c);
     void queueDestroy(Object* target);
     void commitDestruction();
-    // Frees at once every destroyed object still waiting for its memory to be freed (scene
-    // changes, teardown, tests).
+    // Frees at once every destroyed object still waiting for its memory to be freed (teardown,
+    // tests).
     void freeDestroyed();
     // Destroyed objects whose memory is not freed yet.
     size_t destroyedAwaitingFree() const { return awaitingFreeCount_; }
