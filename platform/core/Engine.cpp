@@ -10,6 +10,10 @@
 namespace platform {
 namespace {
 Engine* g_engine = nullptr;
+// Destroyed objects (scene objects and components) freed per frame, and the most left waiting
+// before they are all freed at once.
+constexpr size_t kFreedPerFrame = 32;
+constexpr size_t kMostAwaitingFree = 20000;
 constexpr double kStepEpsilon = 1e-9;
 constexpr int kFixedList = 0, kUpdateList = 1, kLateList = 2;
 constexpr unsigned kListPhase[3] = {Component::kFixedUpdate, Component::kUpdate,
@@ -116,6 +120,7 @@ Engine::~Engine() {
         for (GameObject* r : roots)
             destroyNow(r);
     }
+    freeDestroyed();
     scenes_.reset();
     if (g_engine == this)
         g_engine = previous_;
@@ -389,6 +394,7 @@ void Engine::frame() {
 
     commitDestruction();
     scenes_->commitPending();
+    freeSomeDestroyed();
     if (liveDirty_) {
         compactLive();
         liveDirty_ = false;
@@ -468,8 +474,57 @@ void Engine::destroyNow(GameObject* go) {
         return;
     auto& list = go->parent_ ? go->parent_->children_ : go->scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [go](auto& p) { return p.get() == go; });
-    if (it != list.end())
-        list.erase(it);
+    if (it == list.end())
+        return;
+    std::unique_ptr<GameObject> tree = std::move(*it);
+    list.erase(it);
+    go->parent_ = nullptr;
+    // Slots go back in the order the destructors would give them back, so the objects made
+    // afterwards get the same slots as if the tree had been deleted here.
+    retireTree(go);
+    freedNextFrame_.push_back(std::move(tree));
+}
+
+void Engine::retireTree(GameObject* g) {
+    for (auto& child : g->children_)
+        retireTree(child.get());
+    for (auto& c : g->components_) {
+        forget(c.get());
+        c->retire();
+    }
+    g->retire();
+    awaitingFreeCount_ += 1 + g->components_.size();
+}
+
+void Engine::freeDestroyed() {
+    toFree_.clear();
+    freedNextFrame_.clear();
+    awaitingFreeCount_ = 0;
+}
+
+void Engine::freeSomeDestroyed() {
+    if (awaitingFreeCount_ > kMostAwaitingFree) {
+        freeDestroyed();  // a scene's worth: memory first
+        return;
+    }
+    size_t budget = kFreedPerFrame;
+    while (budget > 0 && !toFree_.empty()) {
+        GameObject* g = toFree_.back().get();
+        if (!g->children_.empty()) {
+            std::unique_ptr<GameObject> child = std::move(g->children_.back());
+            g->children_.pop_back();
+            toFree_.push_back(std::move(child));
+            continue;
+        }
+        const size_t count = 1 + g->components_.size();
+        toFree_.pop_back();
+        awaitingFreeCount_ -= count;
+        budget -= std::min(budget, count);
+    }
+    // What this frame destroyed waits for the next one, so its frame pays only the callbacks.
+    for (auto& tree : freedNextFrame_)
+        toFree_.push_back(std::move(tree));
+    freedNextFrame_.clear();
 }
 
 void Engine::destroyComponentNow(Component* c) {

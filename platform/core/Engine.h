@@ -179,6 +179,11 @@ public:
     void forget(Component* c);
     void queueDestroy(Object* target);
     void commitDestruction();
+    // Frees at once every destroyed object still waiting for its memory to be freed (teardown,
+    // tests).
+    void freeDestroyed();
+    // Destroyed objects whose memory is not freed yet.
+    size_t destroyedAwaitingFree() const { return awaitingFreeCount_; }
 
 private:
     void wake(Component* c);
@@ -190,6 +195,8 @@ private:
     void runLateUpdates();
     void destroyNow(GameObject* go);
     void destroyComponentNow(Component* c);
+    void retireTree(GameObject* g);
+    void freeSomeDestroyed();
     static void compact(std::vector<Component*>& list);
     void compactLive();
 
@@ -214,6 +221,12 @@ private:
     std::vector<Component*> toStart_;
     std::vector<Component*> toWake_;
     std::vector<Ref<Object>> toDestroy_;
+    // Destroyed trees, unlinked and retired (callbacks run, Refs absent, slots given back), whose
+    // objects are freed a few a frame from the next frame on: deleting a passed block's few
+    // hundred objects at once made its frame several times longer than the others.
+    std::vector<std::unique_ptr<GameObject>> toFree_;
+    std::vector<std::unique_ptr<GameObject>> freedNextFrame_;
+    size_t awaitingFreeCount_ = 0;
     int batchDepth_ = 0;
     bool liveDirty_ = false;
     bool orderedDirty_ = false;

@@ -40,12 +40,20 @@ Object::Object() {
 }
 
 Object::~Object() {
+    retire();
+}
+
+void Object::retire() {
+    if (slot_ == 0)
+        return;  // retired already
     SlotTable& t = table();
     Slot& s = t.slots[slot_];
     s.object = nullptr;
     s.generation += 1;
     t.free.push_back(slot_);
     --t.live;
+    slot_ = 0;
+    generation_ = 0;
 }
 
 Object* Object::lookup(uint32_t slot, uint32_t generation) {

@@ -31,6 +31,12 @@ protected:
     std::string name_;
 
 private:
+    friend class Engine;
+    // Gives the slot back now, as the destructor would: every Ref reads absent and the slot
+    // goes to the next new object, while the memory is freed later (the destructor then
+    // leaves the table alone).
+    void retire();
+
     uint32_t slot_;
     uint32_t generation_;
 };

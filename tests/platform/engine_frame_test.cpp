@@ -521,3 +521,92 @@ TEST_F(EngineTest, AScopedInstanceRestoresTheOneBefore) {
     EXPECT_EQ(Manager::instance.get(), before);
     Manager::instance.reset();
 }
+
+namespace {
+
+// Counts its destructions, to see when a destroyed object's memory goes.
+class FreeCounter : public Component {
+public:
+    PLATFORM_COMPONENT(FreeCounter, Component)
+    static inline int freed = 0;
+    ~FreeCounter() override { ++freed; }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, ADestroyedTreeIsFreedAFewObjectsAFrameFromTheNextFrameOn) {
+    FreeCounter::freed = 0;
+    GameObject* block = GameObject::create("Block");
+    block->addComponent<Journal>(&log, "b");
+    constexpr int kParts = 100;
+    for (int i = 0; i < kParts; ++i) {
+        GameObject* part = GameObject::create("Part", block);
+        part->addComponent<FreeCounter>();
+        GameObject::create("Piece", part)->addComponent<FreeCounter>();
+    }
+    Ref<GameObject> rb(block);
+    engine->frame();
+    const size_t liveBefore = Object::liveCount();
+    log.clear();
+
+    GameObject::destroy(block);
+    engine->frame();
+    EXPECT_FALSE(rb);
+    EXPECT_EQ(GameObject::find("Part"), nullptr);
+    EXPECT_EQ(without(without(log, "update"), "late"),
+              (std::vector<std::string>{"b.disable", "b.destroy"}));
+    // Gone for everyone at once, slots included; only the memory waits.
+    EXPECT_EQ(Object::liveCount(), liveBefore - (2 + 4 * kParts));
+    EXPECT_EQ(FreeCounter::freed, 0) << "the destruction frame frees nothing";
+    EXPECT_EQ(engine->destroyedAwaitingFree(), 2u + 4 * kParts);
+
+    int frames = 0;
+    int lastFreed = 0;
+    while (engine->destroyedAwaitingFree() > 0 && frames < 100) {
+        engine->frame();
+        ++frames;
+        EXPECT_LE(FreeCounter::freed - lastFreed, 32) << "frame " << frames;
+        lastFreed = FreeCounter::freed;
+    }
+    EXPECT_EQ(FreeCounter::freed, 2 * kParts);
+    EXPECT_GT(frames, 5) << "spread over frames";
+}
+
+TEST_F(EngineTest, ObjectsMadeAfterADestructionTakeTheSlotsADeletionWouldHaveFreed) {
+    // The destructors give slots back children first, then components, then the object; the
+    // newest slot given back is the first one taken.
+    GameObject* root = GameObject::create("Root");
+    GameObject* child = GameObject::create("Child", root);
+    Component* part = child->addComponent<FreeCounter>();
+    const uint32_t rootSlot = root->slot(), childSlot = child->slot(), partSlot = part->slot();
+    engine->frame();
+    GameObject::destroy(root);
+    engine->frame();
+    ASSERT_GT(engine->destroyedAwaitingFree(), 0u);
+    EXPECT_EQ(GameObject::create("A")->slot(), rootSlot);
+    EXPECT_EQ(GameObject::create("B")->slot(), childSlot);
+    EXPECT_EQ(GameObject::create("C")->slot(), partSlot);
+}
+
+TEST_F(EngineTest, TheEngineFreesEveryDestroyedObjectWhenItGoes) {
+    FreeCounter::freed = 0;
+    GameObject* root = GameObject::create("Root");
+    for (int i = 0; i < 50; ++i)
+        GameObject::create("Part", root)->addComponent<FreeCounter>();
+    engine->frame();
+    GameObject::destroy(root);
+    engine->frame();
+    EXPECT_EQ(FreeCounter::freed, 0);
+    engine->freeDestroyed();
+    EXPECT_EQ(FreeCounter::freed, 50);
+    EXPECT_EQ(engine->destroyedAwaitingFree(), 0u);
+
+    GameObject* other = GameObject::create("Other");
+    for (int i = 0; i < 10; ++i)
+        GameObject::create("Part", other)->addComponent<FreeCounter>();
+    engine->frame();
+    GameObject::destroy(other);
+    engine->frame();
+    engine.reset();
+    EXPECT_EQ(FreeCounter::freed, 60);
+}
