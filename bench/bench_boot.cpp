@@ -13,6 +13,7 @@
 #include "app/GameBoot.h"
 #include "boot/SceneController.h"
 #include "core/GameManager.h"
+#include "level/BlockManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
@@ -74,7 +75,10 @@ struct MenuGame {
         const HUD_Manager* h = HUD_Manager::instance.get();
         const SceneController* sc = SceneController::instance.get();
         const GameManager* gm = GameManager::instance.get();
-        return h && h->Menu("Main Menu - Panel") && sc && !sc->dark && gm && !gm->inGame;
+        // The hub is up, the run's speeds are put aside (the bring-up's last steps), the bar is
+        // hidden and the fade lifted.
+        return h && h->Menu("Main Menu - Panel") && sc && !sc->dark && !sc->sliderShown && gm &&
+               !gm->inGame && gm->initialPlayerVelocity > 0 && gm->currentVelocityH == 0;
     }
     // Frames until the main menu is shown; -1 when it never is.
     int toMenu() {
@@ -95,6 +99,7 @@ struct MenuGame {
         for (; i < kFrameLimit && !GameManager::instance->inGame; ++i)
             engine->frame();
         engine->run(60);
+        BlockManager::firstRunSeed = 2026;  // the menu's level: the same each cycle
         GameManager::instance->ReturnMainMenu();
         engine->frame();
         return i < kFrameLimit && toMenu() > 0;
@@ -131,6 +136,10 @@ void BM_TwentyMenuRunCycles(benchmark::State& state) {
         MenuGame game;
         if (game.toMenu() < 0) {
             state.SkipWithError("the main menu never showed");
+            return;
+        }
+        if (!game.cycle()) {  // the first run's settling
+            state.SkipWithError("the first cycle did not come back to the menu");
             return;
         }
         double firstMb = 0, lastMb = 0;
