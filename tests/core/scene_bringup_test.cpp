@@ -223,6 +223,19 @@ TEST_F(SceneBringUpTest, TheMenusOperationsStoreAndShow) {
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "HudButtonPress"), sounds.end());
 }
 
+TEST_F(SceneBringUpTest, AfterADeletionTheStoredAddressGoesAndTheLoginSceneComes) {
+    bringUp();
+    data()->localData.userEmail = "gone@example.org";
+    gm()->startRoutine(gm()->SetMenuScene());
+    engine->frame();
+    EXPECT_TRUE(data()->localData.userEmail.empty());
+    SceneController* sc = SceneController::instance.get();
+    ASSERT_NE(sc, nullptr);
+    EXPECT_FALSE(sc->dark);  // half a second of real time first
+    engine->run(40);
+    EXPECT_TRUE(sc->dark);  // the fade to "Login" is under way
+}
+
 // Menu -> run -> menu, twenty times in one process: the objects alive in the menu come back to
 // the first cycle's count (nothing a run makes is left behind).
 TEST_F(SceneBringUpTest, TwentyRunsFromTheMenuLeaveNoObjectBehind) {
