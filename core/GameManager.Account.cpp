@@ -1,5 +1,6 @@
 // The run manager's account operations and its part in the server-state watch.
 #include "core/GameManager.h"
+#include "audio/SoundManager.h"
 #include "core/GameManager.Shared.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -67,6 +68,75 @@ void GameManager::LogoutAccount(bool hard) {
     Time::setTimeScale(0);
     if (SceneController* sc = scenes())
         sc->FadeAndLoadScene("Login");
+}
+
+Routine GameManager::SetMenuScene() {
+    if (DataManager* dm = DataManager::instance.get()) {
+        dm->localData.userEmail.clear();
+        dm->localData.userPassword.clear();
+        dm->Local_Save();
+    }
+    co_await wait::realSeconds(0.5f);
+    if (SceneController* sc = scenes())
+        sc->FadeAndLoadScene("Login");
+}
+
+void GameManager::ChangePassword() {
+    FirebaseManager* backend = FirebaseManager::instance.get();
+    if (backend && backend->user && !backend->user->email.empty())
+        backend->SendPasswordResetEmail(backend->user->email);
+    else
+        Log::warning("ChangePassword: no signed-in address to send the mail to");
+    if (HUD_Manager* h = hud()) {
+        h->MiniPanelState(true);
+        if (GameObject* page = h->Element("Mini Panel", "passwordChangePanel"))
+            page->setActive(true);
+    }
+}
+
+void GameManager::UpdateUsername(const std::string& newUsername) {
+    if (DataManager* dm = DataManager::instance.get()) {
+        dm->firebaseGameData.username = newUsername;
+        dm->saveGame = true;
+    }
+}
+
+namespace {
+
+LocalData* deviceSettings() {
+    DataManager* dm = DataManager::instance.get();
+    return dm ? &dm->localData : nullptr;
+}
+
+void saveSettings() {
+    if (DataManager* dm = DataManager::instance.get())
+        dm->Local_Save();
+}
+
+}  // namespace
+
+void GameManager::CallSfxToggle(bool state) {
+    if (LocalData* l = deviceSettings())
+        l->sfxOn = state;
+    saveSettings();
+}
+
+void GameManager::CallMusicToggle(bool state) {
+    if (LocalData* l = deviceSettings())
+        l->musicOn = state;
+    saveSettings();
+    // The music's volume follows the setting once music plays (the music manager has none yet).
+}
+
+void GameManager::CallVoiceToggle(bool state) {
+    if (LocalData* l = deviceSettings())
+        l->voicesOn = state;
+    saveSettings();
+}
+
+void GameManager::Call_UIButtonPress() {
+    if (SoundManager* s = SoundManager::instance.get())
+        s->PlaySound("HudButtonPress", 1, 0);
 }
 
 }  // namespace tobrin

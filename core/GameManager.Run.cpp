@@ -12,6 +12,8 @@
 #include "enemies/HordeInfo.h"
 #include "level/Block.h"
 #include "level/BlockManager.h"
+#include "level/CoinPhysics.h"
+#include "level/Config.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
@@ -31,8 +33,6 @@ using namespace platform;
 using namespace game_manager;
 
 namespace {
-
-const char* const kSideZones[] = {"park", "cemetery", "industrial", "military"};
 
 bool keepAllZones() {
     return bundles() && bundles()->keepAllGameZonesLoaded;
@@ -435,19 +435,19 @@ Routine GameManager::ReturnMainMenuCo() {
     stats = Stats();
     TakeCoin(0);
     TakeGem(0);
+    if (pauseState)
+        PauseGame();  // while the pause menu still exists
+    // Nothing moves while the level is gone: the generator lays it again below.
+    Time::setTimeScale(0);
+    dropRunObjects(true);
     if (AssetBundle_Manager* abm = bundles()) {
-        if (BlockManager* b = BlockManager::instance.get())
-            for (const std::string& zone : b->blockLevels.zoneNames())
-                if (zone != "city")
-                    abm->UnloadAssetBundle(zone);
+        for (const std::string& zone : Config::SideZoneNames())
+            abm->UnloadAssetBundle(zone);
         abm->UnloadAssetBundle("game");
         co_await abm->LoadExampleBundle("city");
         co_await abm->LoadExampleBundle("menu");
     }
-    if (pauseState)
-        PauseGame();
     if (HUD_Manager* h = hud()) {
-        h->CompleteGameState(false);
         h->CompleteMainMenuState(true);
         // A session that began with a run has no unlock panel yet.
         if (!h->Menu("Unlock Panel")) {
@@ -511,7 +511,8 @@ Routine GameManager::RestartGameCo() {
     TakeGem(0);
     if (!keepAllZones())
         if (AssetBundle_Manager* abm = bundles()) {
-            for (const char* zone : kSideZones)
+            dropRunObjects(false);
+            for (const std::string& zone : Config::SideZoneNames())
                 abm->UnloadAssetBundle(zone);
             co_await abm->LoadExampleBundle("city");
         }
@@ -540,6 +541,27 @@ Routine GameManager::RestartGameCo() {
     co_await wait::realSeconds(0.35f);
     if (AnimIntroTobrin* look = AnimIntroTobrin::instance.get())
         look->LookBack();
+}
+
+void GameManager::dropRunObjects(bool leavingRun) {
+    if (leavingRun) {
+        CameraGroupTrack* group = cameraGroup.get();
+        if (group && group->effect)
+            group->effect->stop();
+        if (HordeInfo* info = HordeInfo::instance.get())
+            GameObject::destroy(info->gameObject());
+        if (group)
+            group->horde = nullptr;
+        if (HUD_Manager* h = hud())
+            h->CompleteGameState(false);
+        // Thrown coins lie on the level that goes: without it they would fall for good.
+        if (Engine* engine = Engine::current())
+            for (CoinPhysics* coin : engine->all<CoinPhysics>())
+                GameObject::destroy(coin->gameObject());
+    }
+    // The generator lays the level again from the city when the scene is set back.
+    if (BlockManager* b = BlockManager::instance.get())
+        b->ClearAllBlocks();
 }
 
 void GameManager::ResetGameScene() {

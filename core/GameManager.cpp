@@ -14,6 +14,7 @@
 #include "platform/core/Template.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
+#include "player/TobrinFollower_Friend.h"
 #include "powerups/PowerUpManager.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
@@ -70,6 +71,7 @@ void GameManager::load(const nlohmann::json& d) {
     f.get("playerPrefab", playerPrefabName_);
     f.get("hordePrefab", hordePrefabName_);
     f.get("blockManager", blockManagerName_);
+    f.get("friendGamePrefab", friendPrefabName_);
     // The scene's objects are found once the whole scene exists.
     for (const char* key : {"cameraGroup", "camShake", "cameraAnim", "sun", "deadZone",
                             "deadZonePoint", "startCameraGroupPos"})
@@ -107,11 +109,53 @@ void GameManager::start() {
         startRoutine(StartScene());
 }
 
-Routine GameManager::StartScene() {
-    slider(0.1f, "Scene Loaded");
+void GameManager::tidyRecords() {
+    DataManager* data = DataManager::instance.get();
+    FirebaseManager* backend = FirebaseManager::instance.get();
+    if (data && backend && backend->auth && backend->auth->signedIn() &&
+        backend->auth->isAnonymous()) {
+        // A guest has no name of his own and no friends beyond the placeholder.
+        UserData& record = data->firebaseGameData;
+        if (!record.username.empty() && !record.email.empty())
+            record.username.clear();
+        for (std::vector<std::string>* list :
+             {&data->firebaseSocialData.friendsAdded, &data->firebaseSocialData.friendsPending})
+            if (list->size() > 1)
+                *list = {"Null"};
+    }
     // Coffin kills counted before the coffin achievements existed count for them now.
     if (AchievementsManager* achievements = AchievementsManager::instance.get())
         achievements->BackFillCoffinAchievements();
+}
+
+void GameManager::createBackdrop() {
+    AssetBundle_Manager* abm = bundles();
+    CameraGroupTrack* group = cameraGroup.get();
+    if (!abm || !group)
+        return;
+    GameObject* root = group->gameObject();
+    GameObject* deadZoneCol = root->findChild("Dead Zone Col");
+    const struct {
+        const char* name;
+        GameObject* parent;
+    } parts[] = {
+        {"Background", root},
+        {"Background1", root->findChild("Main Camera")},
+        {"DeadZone Effect",
+         deadZoneCol ? deadZoneCol->findChild("Dead Zone Effect Container") : nullptr},
+    };
+    for (const auto& part : parts) {
+        TemplateAsset* t = abm->Load_GameObject_FromBundle(part.name, "scene");
+        if (!t || !part.parent)
+            continue;  // a scene without that part of the backdrop
+        // At the template's own local place under its parent.
+        Templates::instantiate(t->data, part.parent);
+    }
+}
+
+Routine GameManager::StartScene() {
+    tidyRecords();
+    slider(0.1f, "Scene Loaded");
     AssetBundle_Manager* abm = bundles();
     if (abm && abm->canLoadAssetBundle) {
         abm->UnloadAssetBundle("intro");
@@ -132,7 +176,9 @@ Routine GameManager::StartScene() {
     if (abm) {
         playerPrefab = abm->Load_GameObject_FromBundle(playerPrefabName_, "scene");
         hordePrefab = abm->Load_GameObject_FromBundle(hordePrefabName_, "scene");
+        friendGamePrefab = abm->Load_GameObject_FromBundle(friendPrefabName_, "scene");
     }
+    const bool withBundles = abm && abm->canLoadAssetBundle;
     if (TemplateAsset* t = playerPrefab.get()) {
         GameObject* runner = Templates::instantiate(t->data);
         playerRunner = runner ? runner->getComponent<PlayerController>() : nullptr;
@@ -143,12 +189,12 @@ Routine GameManager::StartScene() {
     } else {
         Log::error("StartScene: no runner template \"" + playerPrefabName_ + "\"");
     }
-    slider(0.84f, "Player Created");
+    slider(withBundles ? 0.84f : 0.25f, "Player Created");
     if (TemplateAsset* t =
             abm ? abm->Load_GameObject_FromBundle(blockManagerName_, "scene") : nullptr)
         Templates::instantiate(t->data, {0, 0, 0}, {0, 0, 0});
     co_await wait::until([] { return static_cast<bool>(BlockManager::instance); });
-    slider(0.88f, "Block Manager Created");
+    slider(withBundles ? 0.88f : 0.5f, "Block Manager Created");
     co_await BlockManager::instance->StartBlocks();
     if (!HUD_Manager::instance)
         GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
@@ -162,17 +208,23 @@ Routine GameManager::StartScene() {
         if (HUD_Manager* h = hud())
             co_await h->startRoutine(h->StartMenu());
     }
-    slider(0.92f, "HUD Manager Created");
+    slider(withBundles ? 0.92f : 0.75f, "HUD Manager Created");
+    createBackdrop();
     initialPlayerAcceleration = playerAcceleration;
     initialPlayerVelocity = currentVelocityH;
     currentVelocityH = 0;
     playerAcceleration = 0;
     if (PlayerController* runner = playerRunner.get())
         runner->transform().setPosition(startPlayerPos);
+    if (TobrinFollower_Friend* f = currentFriend.get())
+        if (CameraGroupTrack* g = cameraGroup.get(); g && g->friendSpawnPosition)
+            f->transform().setPosition(g->friendSpawnPosition->transform().position());
     slider(1, "Complete");
+    startRoutine(UpdateFriendState());
     co_await wait::realSeconds(0.05f);
     if (SceneController* sc = scenes())
         sc->LoadSliderState(false);
+    SetMainMenuFadeScores();
     if (Light* s = sun.get())
         defaultSunValue = s->intensity;
     SubscribeServerExits();
@@ -191,7 +243,60 @@ Routine GameManager::StartScene() {
         // As the main menu's Play button does: a new player goes straight into the tutorial.
         weeklyRun = false;
         CallLoadGameProcess();
+    } else if (SceneController* sc = scenes()) {
+        co_await sc->FadeOut();  // the switch to this scene left the screen dark
     }
+}
+
+Routine GameManager::UpdateFriendState() {
+    CameraGroupTrack* group = cameraGroup.get();
+    Animator* anim = group ? group->gameObject()->getComponent<Animator>() : nullptr;
+    const DataManager* data = DataManager::instance.get();
+    const std::string friendName = data ? data->firebaseGameData.activeFriend : std::string();
+    if (friendName.empty()) {
+        if (anim)
+            anim->setBoolIfDefined("Friend", false);
+        if (TobrinFollower_Friend* f = currentFriend.get())
+            GameObject::destroy(f->gameObject());
+        currentFriend = nullptr;
+        co_return;
+    }
+    if (anim)
+        anim->setBoolIfDefined("Friend", true);
+    if (!currentFriend) {
+        TemplateAsset* t = friendGamePrefab.get();
+        if (!t) {
+            if (AssetBundle_Manager* abm = bundles())
+                friendGamePrefab = abm->Load_GameObject_FromBundle(friendPrefabName_, "scene");
+            t = friendGamePrefab.get();
+        }
+        GameObject* spawn = group ? group->friendSpawnPosition.get() : nullptr;
+        if (!t) {
+            Log::warning("UpdateFriendState: no friend template \"" + friendPrefabName_ + "\"");
+            co_return;
+        }
+        const Vec3 at = spawn ? spawn->transform().position() : Vec3{};
+        const Vec3 turn = spawn ? spawn->transform().eulerAngles() : Vec3{};
+        GameObject* made = Templates::instantiate(t->data, at, turn);
+        currentFriend = made ? made->getComponent<TobrinFollower_Friend>() : nullptr;
+        if (TobrinFollower_Friend* f = currentFriend.get(); f && playerRunner)
+            f->target = playerRunner->friendTarget;
+    }
+    // The body's looks follow the friend's name once the friend's bodies exist; until then the
+    // companion runs in its template's looks.
+    co_await wait::nextFrame();
+}
+
+void GameManager::SetMainMenuFadeScores() {
+    // The bar's own component writes the totals (the interface sits above the run).
+    if (HUD_Manager* h = hud())
+        if (GameObject* bar = h->Element("Main Menu - Fade", "mainMenuFade"))
+            bar->sendMessage("Refresh");
+}
+
+void GameManager::GameOverButtonsState(bool state) {
+    if (HUD_Manager* h = hud())
+        h->EnableRestartButtons(state);
 }
 
 // ---- The frame ----

@@ -124,6 +124,24 @@ public:
     void LogoutAccount(bool hard);
     // The backend's exit when the server state turns off: a soft logout.
     void ForceLogout() { LogoutAccount(false); }
+    // After an account's deletion: the stored credentials go, then the scene "Login".
+    platform::Routine SetMenuScene();
+    // Sends the signed-in address a password-reset mail and opens the password-change page.
+    void ChangePassword();
+    void UpdateUsername(const std::string& newUsername);
+    // The options' sound switches, each stored in the device settings at once.
+    void CallSfxToggle(bool state);
+    void CallMusicToggle(bool state);
+    void CallVoiceToggle(bool state);
+    void Call_UIButtonPress();
+    // Rewrites the top bar's gold, gems and best distance from the record (after code changed
+    // the totals directly).
+    void SetMainMenuFadeScores();
+    // Whether the game-over menu's Main Menu and Replay buttons take presses.
+    void GameOverButtonsState(bool state);
+    // Brings the friend companion in line with the equipped friend: made when one is worn
+    // and none runs, removed when none is worn.
+    platform::Routine UpdateFriendState();
     // Watches the server state with ForceLogout as the exit (at the end of the bring-up).
     void SubscribeServerExits();
 
@@ -239,6 +257,15 @@ private:
     std::string playerPrefabName_ = "TobrinRunner";
     std::string hordePrefabName_ = "Horde";
     std::string blockManagerName_ = "BlockManager";
+    std::string friendPrefabName_ = "TobrinFriend";
+    // The scene's backdrop, made from the "scene" bundle under the camera group.
+    void createBackdrop();
+    // The player's records tidied for the signed-in account and the coffin achievements
+    // brought in line with the lifetime kills (the first steps of the bring-up).
+    void tidyRecords();
+    // What a run made from its bundles (the horde, the run menus, the blocks) goes before
+    // those bundles are unloaded.
+    void dropRunObjects(bool runMenus);
     void resolveReferences();
 };
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tobrin {
 
@@ -24,6 +25,9 @@ public:
     static std::string ZoneName(Zone zone);
     // The zone of that exact name; false for an unknown name.
     static bool ParseZone(std::string_view name, Zone& out);
+    // Every zone but the city, in zone order: the bundles a run may have loaded besides the
+    // city's. The one list that restarts and returns to the menu unload from.
+    static std::vector<std::string> SideZoneNames();
 };
 
 }  // namespace tobrin

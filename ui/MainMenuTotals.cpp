@@ -39,6 +39,10 @@ void MainMenuTotals::lookUp() {
     best_ = Ui::find<UiText>(root, "bestMetersText");
 }
 
+void MainMenuTotals::awake() {
+    onMessage("Refresh", [this] { Refresh(); });
+}
+
 void MainMenuTotals::onEnable() {
     show(true);
 }

@@ -16,6 +16,7 @@ public:
 
     static void registerType();
 
+    void awake() override;  // answers "Refresh" (the run manager's SetMainMenuFadeScores)
     void onEnable() override;
     void update() override;
     // Writes the three totals from the record now (after code changed them directly).
