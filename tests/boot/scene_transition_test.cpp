@@ -2,6 +2,7 @@
 // the store links and the intro cutscene.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -269,3 +270,28 @@ TEST_F(CutsceneTest, AReplayFromTheOptionsKeepsTheScene) {
 }
 
 }  // namespace
+
+// A picture of the loading bar over the dark fader, for a look by eye: set
+// TOBRIN_SCENE_SHOTS to a folder and run under a display.
+#include "tests/support/PictureRun.h"
+
+TEST(ScenePictures, WritesTheLoadingBar) {
+    const char* out = std::getenv("TOBRIN_SCENE_SHOTS");
+    if (!out)
+        GTEST_SKIP() << "set TOBRIN_SCENE_SHOTS to write the picture";
+    std::unique_ptr<PictureRun> run = PictureRun::open("Loading bar", 1280, 720);
+    if (!run)
+        GTEST_SKIP() << "no window";
+    for (int i = 0; i < 240; ++i)
+        run->engine->frame();
+    SceneController* sc = SceneController::instance.get();
+    ASSERT_NE(sc, nullptr);
+    DataManager::SetDevice(DataManager::Device::Editor);
+    sc->startRoutine(sc->FadeIn());
+    sc->LoadSliderState(true);
+    sc->UpdateLoadSlider(0.6f, "Loading game");
+    for (int i = 0; i < 70; ++i)
+        run->engine->frame();
+    EXPECT_TRUE(run->shoot(std::string(out) + "/loading-bar.png"));
+    DataManager::SetDevice(DataManager::Device::Windows);
+}

@@ -28,7 +28,7 @@ def box(name, pos, size, color, shape=None):
 
 
 def caption(key):
-    return label("Caption", (0, -250), (1000, 110), key=key, font=40, color=WHITE, bold=True,
+    return label("Caption", (0, -290), (1100, 90), key=key, font=40, color=WHITE, bold=True,
                  wrap=True)
 
 
