@@ -8,14 +8,11 @@
 #include "player/PlayerController.h"
 #include "services/DataManager.h"
 #include "ui/HUDButtons.h"
+#include "ui/PersistentManager.h"
 #include "ui/TranslateText.h"
 
 namespace tobrin {
 using namespace platform;
-
-namespace {
-constexpr float kCutsceneScale = 1.1f;
-}  // namespace
 
 void HUD_Manager::SwapInput() {
     PlayerController* runner = PlayerController::instance.get();
@@ -49,22 +46,13 @@ void HUD_Manager::UpdateInputButton() {
 }
 
 Routine HUD_Manager::Cutscene() {
-    AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
-    if (!bundles) {
-        Log::warning("Cutscene: no asset bundle manager");
+    // The replay is the boot cutscene again; the scene does not change.
+    PersistentManager* pm = PersistentManager::instance.get();
+    if (!pm) {
+        Log::warning("Cutscene: no persistent manager");
         co_return;
     }
-    co_await bundles->LoadExampleBundle("cutscene");
-    TemplateAsset* scene = bundles->Load_GameObject_FromBundle("Canvas - Cutscene", "cutscene");
-    if (!scene) {
-        // The intro story has not been authored yet: the replay button does nothing.
-        Log::warning("Cutscene: \"Canvas - Cutscene\" is not in the \"cutscene\" bundle");
-        co_return;
-    }
-    GameObject* g = Templates::instantiate(scene, {0, 0, 0}, {0, 0, 0});
-    if (!g)
-        co_return;
-    g->transform().setLocalScale({kCutsceneScale, kCutsceneScale, kCutsceneScale});
+    co_await pm->PlayCutscene();
 }
 
 }  // namespace tobrin

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "boot/AssetBundle_Manager.h"
+#include "boot/SceneController.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
+#include "platform/system/Opener.h"
 #include "platform/ui/Ui.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
@@ -98,6 +101,12 @@ void PersistentManager::awake() {
     claimInstance(instance, this, InstancePolicy::Overwrite);
     if (instance.get() != this)
         return;
+    targetFrameRate = kTargetFrameRate;
+    SceneController::keepObjects = [] {
+        if (PersistentManager* pm = PersistentManager::instance.get())
+            pm->DontDestroy();
+    };
+    Time::setTimeScale(1);
     build();
     FirebaseManager::displayError = [](const std::string& main, const std::string& description,
                                        bool internetState, const std::string& version,
@@ -108,8 +117,10 @@ void PersistentManager::awake() {
 }
 
 void PersistentManager::onDestroy() {
-    if (instance.get() == this)
+    if (instance.get() == this) {
         FirebaseManager::displayError = nullptr;
+        SceneController::keepObjects = nullptr;
+    }
 }
 
 void PersistentManager::build() {
@@ -161,10 +172,16 @@ void PersistentManager::DisplayError(const std::string& main, const std::string&
         if (UiText* t = availableVersionText.get())
             t->text = serverVersion;
         // A phone can only update; elsewhere the player returns.
-        if (GameObject* g = updateVersionButton.get())
+        if (GameObject* g = updateVersionButton.get()) {
             g->setActive(phone);
+            if (Animator* a = phone ? g->getComponentInChildren<Animator>() : nullptr) {
+                a->setBoolIfDefined("Shift", true);
+                a->setBoolIfDefined("Grow", true);
+            }
+        }
         if (GameObject* g = errorReturnButton.get())
-            g->setActive(!phone);
+            if (phone)
+                g->setActive(false);
     }
     if (GameObject* g = noInternet.get())
         g->setActive(internetState);
@@ -177,6 +194,8 @@ void PersistentManager::DisplayError(const std::string& main, const std::string&
     if (GameObject* g = panel.get())
         g->setActive(true);
     open = true;
+    if (Animator* a = panelAnim.get())
+        a->setBoolIfDefined("Open", true);
 }
 
 void PersistentManager::RemoveError() {
@@ -186,6 +205,8 @@ void PersistentManager::RemoveError() {
     closedAtFrame = Time::frameCount();
     if (GameObject* g = panel.get())
         g->setActive(false);
+    if (Animator* a = panelAnim.get())
+        a->setBoolIfDefined("Open", false);
     // The start checks (the title screen's, for now) may run again.
     if (FirebaseManager* backend = FirebaseManager::instance.get())
         backend->ErrorDismissed();
@@ -198,8 +219,44 @@ void PersistentManager::UpdateVersion() {
     const std::string& link = device == DataManager::Device::Android  ? androidStoreLink
                               : device == DataManager::Device::IPhone ? iPhoneStoreLink
                                                                       : std::string();
-    if (!link.empty())
-        Log::info("store page: " + link);
+    if (link.empty())
+        return;
+    // The links are settings; an address that is not plain https is refused and logged.
+    Opener::openWebAddress(link);
+}
+
+void PersistentManager::DontDestroy() {
+    Engine* engine = Engine::current();
+    if (!engine)
+        return;
+    for (const Ref<GameObject>& kept : dontDestroyOnLoad)
+        if (GameObject* g = kept.get())
+            engine->scenes().dontDestroyOnLoad(g);
+}
+
+void PersistentManager::LoadCutscene() {
+    startRoutine(PlayCutscene());
+}
+
+Routine PersistentManager::PlayCutscene() {
+    AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+    if (!bundles) {
+        Log::warning("PersistentManager: no asset bundle manager for the cutscene");
+        co_return;
+    }
+    co_await bundles->LoadExampleBundle("cutscene");
+    TemplateAsset* scene = bundles->Load_GameObject_FromBundle("Canvas - Cutscene", "cutscene");
+    if (!scene) {
+        Log::error("PersistentManager: no \"Canvas - Cutscene\" in the \"cutscene\" bundle");
+        co_return;
+    }
+    if (GameObject* g = Templates::instantiate(scene, {0, 0, 0}, {0, 0, 0}))
+        g->transform().setLocalScale({kCutsceneScale, kCutsceneScale, kCutsceneScale});
+}
+
+void PersistentManager::LoadBundleScene() {
+    if (SceneController* sc = SceneController::instance.get())
+        sc->FadeAndLoadScene("Bundle");
 }
 
 void PersistentManager::update() {

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/render/Animator.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiText.h"
 
@@ -22,6 +25,13 @@ public:
     // Store pages (settings).
     std::string androidStoreLink;
     std::string iPhoneStoreLink;
+
+    static constexpr int kTargetFrameRate = 60;
+    static inline int targetFrameRate = 0;  // the frame rate asked for (set when created)
+
+    // Objects that survive every scene change (moved to the kept scene by `DontDestroy`).
+    std::vector<platform::Ref<platform::GameObject>> dontDestroyOnLoad;
+    platform::Ref<platform::Animator> panelAnim;  // optional: bool "Open" follows the panel
 
     // The panel's parts, made when the manager wakes.
     platform::Ref<platform::GameObject> panel;
@@ -49,10 +59,18 @@ public:
                       const std::string& version, const std::string& serverVersion);
     // The panel's return button.
     void RemoveError();
-    // The update button: the device's store page.
+    // The update button: the device's store page (https addresses only).
     void UpdateVersion();
+    // Marks every object of `dontDestroyOnLoad` to survive scene changes.
+    void DontDestroy();
+    // Plays the intro cutscene again from the options (the scene does not change).
+    void LoadCutscene();
+    platform::Routine PlayCutscene();
+    // The asset-bundle test scene.
+    void LoadBundleScene();
 
     static constexpr int kSortingOrder = 100;  // above every menu
+    static constexpr float kCutsceneScale = 1.1f;
 
 private:
     void build();

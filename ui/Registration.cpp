@@ -2,6 +2,7 @@
 
 #include "economy/AchievementsManager.h"
 #include "ui/AchievementContent.h"
+#include "ui/CutsceneManager.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/MainMenuTotals.h"
@@ -19,6 +20,7 @@ void RegisterUiTypes() {
     HUD_Manager::registerTypes();
     AchievementContent::registerType();
     MainMenuTotals::registerType();
+    CutsceneManager::registerTypes();
     RegisterOptionsTypes();
     // The achievements speak through the interface: their texts and the main menu's marker.
     AchievementsManager::translate = &TranslateManager::GetString;

@@ -44,9 +44,11 @@
 #include "tests/platform/LoopbackListener.h"
 #include "tests/support/TestFolder.h"
 #include "ui/Credits.h"
+#include "ui/CutsceneManager.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/KeyBindingCapture.h"
+#include "ui/PersistentManager.h"
 #include "ui/PostProcessing_Manager.h"
 #include "ui/Registration.h"
 #include "ui/SmallWidgets.h"
@@ -393,21 +395,26 @@ TEST_F(OptionsTest, StatisticsTextsShowTheirCountersAndTheCopyButtonCopiesItsTex
     Clipboard::setSink({});
 }
 
-TEST_F(OptionsTest, TheIntroReplayWithoutItsBundleLogsAndEnds) {
+TEST_F(OptionsTest, TheIntroReplayPlaysTheCutsceneOverTheMenus) {
     Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
     BundleStore store(Paths::bundleFolder());
     engine->addSystem(&store);
     bundles->store = &store;
-    Log::setCapture(true);
-    Log::clearCaptured();
+    PersistentManager* pm =
+        GameObject::create("PersistentManager")->addComponent<PersistentManager>();
+    Scene* before = engine->scenes().activeScene();
     RoutineHandle replay = hud->startRoutine(hud->Cutscene());
     for (int i = 0; i < 30 && replay.running(); ++i)
         engine->frame();
     EXPECT_FALSE(replay.running());
-    EXPECT_NE(
-        Log::captured().find("Cutscene: \"Canvas - Cutscene\" is not in the \"cutscene\" bundle"),
-        std::string::npos);
-    Log::setCapture(false);
+    GameObject* cutscene = GameObject::find("Canvas - Cutscene");
+    ASSERT_NE(cutscene, nullptr);
+    EXPECT_NE(cutscene->getComponent<CutsceneManager>(), nullptr);
+    EXPECT_FLOAT_EQ(cutscene->transform().localScale().y, 1.1f);
+    EXPECT_EQ(engine->scenes().activeScene(), before);
+    GameObject::destroy(cutscene);
+    GameObject::destroy(pm->gameObject());
+    engine->frame();
     bundles->store = nullptr;
     engine->removeSystem(&store);
 }
