@@ -415,7 +415,10 @@ int GameApp::main(int argc, char** argv) {
     engine.addSystem(audio.get());
     engine.addSystem(&display);
 
-    GameBoot boot(engine, bundles);
+    // A player's window opens with the intro cutscene; demos, scripts and pictures do not.
+    const bool cutscene =
+        window && !opt.bot && opt.script.empty() && opt.menu.empty() && opt.screenshot.empty();
+    GameBoot boot(engine, bundles, cutscene);
     if (!opt.vestHost.empty()) {
         // Until the OWO menu lets the player type the address, the command line gives it.
         GameObject* vest = GameObject::create("OWOTCPClient");

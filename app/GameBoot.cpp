@@ -56,7 +56,7 @@ void keepAchievements(Engine& engine, BundleStore& bundles) {
 }
 }  // namespace
 
-GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
+GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool cutscene) : engine_(engine) {
     physics_ = std::make_unique<PhysicsWorld>(&engine);
     // Sprites are found by name in whichever bundle holds them.
     DisplayList::setSpriteResolver([&bundles](const std::string& name) -> const SpriteAsset* {
@@ -93,6 +93,16 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles) : engine_(engine) {
             engine.frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // The intro cutscene plays over "Persistent"; when it ends or is skipped, the scene
+    // controller opens the game scene. Every other mode opens it at once, so a run starts at
+    // the same frame in all of them.
+    SceneController* scenes = SceneController::instance.get();
+    PersistentManager* persistent = PersistentManager::instance.get();
+    if (cutscene && scenes && persistent) {
+        scenes->startingScene = GameScene::kName;
+        persistent->LoadCutscene();
+        return;
     }
     engine.scenes().loadScene(GameScene::kName);
 }

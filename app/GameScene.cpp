@@ -20,6 +20,7 @@
 #include "platform/render/AnimatorController.h"
 #include "player/Registration.h"
 #include "powerups/Registration.h"
+#include "services/FirebaseManager.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
 #include "ui/IntroManager.h"
@@ -56,6 +57,9 @@ void GameScene::registerScene() {
             Log::error("GameScene: the \"scene\" bundle cannot be opened");
             return;
         }
+        // The user-name rules of the account screens.
+        if (FirebaseManager* backend = FirebaseManager::instance.get())
+            backend->LoadUsernameRules();
         if (TextAsset* layers = bundle->load<TextAsset>("Layers"))
             Layers::load(platform::parseJson(layers->text));
         if (TextAsset* controllers = bundle->load<TextAsset>("AnimatorControllers")) {

@@ -74,7 +74,7 @@ void FirebaseManager::awake() {
     stateListenerPath = DataManager::GetDevice() == DataManager::Device::Windows
                             ? "serverData/windowsState"
                             : "serverData/androidState";
-    LoadUsernameRules();
+    // The user-name rules are read from the "scene" bundle when the game scene opens it.
     if (offlineMode)
         return;
     http = std::make_unique<platform::HttpClient>();

@@ -307,7 +307,7 @@ public:
     static std::optional<platform::DatabasePath> UsernamePath(const std::string& name);
     static constexpr const char* kUsernamesNode = "usernames";
     // The authored rules (letters, shortest and longest) from the scene bundle's text
-    // "Usernames", unless the characters were set already. Called at wake.
+    // "Usernames", unless the characters were set already. Called when the game scene opens it.
     void LoadUsernameRules();
     static constexpr const char* kUsernameRules = "Usernames";
     // ---- end of accounts and sign-in ----

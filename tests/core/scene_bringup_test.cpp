@@ -21,6 +21,7 @@
 #include "platform/ui/UiText.h"
 #include "player/TobrinFollower_Friend.h"
 #include "services/DataManager.h"
+#include "services/FirebaseManager.h"
 #include "ui/HUD_Manager.h"
 
 using namespace tobrin;
@@ -82,6 +83,10 @@ TEST_F(SceneBringUpTest, LandsInTheMainMenuWithTheLevelLaidAndTheFadeLifted) {
     EXPECT_GT(gm()->initialPlayerVelocity, 0);
     // No friend worn: no companion runs.
     EXPECT_FALSE(gm()->currentFriend);
+    // The account screens' user-name rules came with the scene bundle.
+    ASSERT_NE(FirebaseManager::instance.get(), nullptr);
+    EXPECT_FALSE(FirebaseManager::instance->usernameCharacters.empty());
+    EXPECT_TRUE(FirebaseManager::instance->CheckUsernameLetters("TOBRIN7"));
 }
 
 TEST_F(SceneBringUpTest, WithoutBundleLoadsTheBarShowsTheShortSteps) {
