@@ -10,6 +10,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/io/Bundle.h"
+#include "platform/io/Paths.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/ShapeRenderer.h"
 #include "platform/ui/UiImage.h"
 #include "services/DataManager.h"
@@ -263,4 +265,24 @@ TEST_F(AssetBundleManagerTest, PicturesComeFromTheGeneralBundle) {
     other->spriteName = "No Such Power-Up";
     EXPECT_FALSE(abm->PictureFromGeneral(other));
     EXPECT_FALSE(abm->PictureFromGeneral(nullptr));
+}
+
+TEST_F(AssetBundleManagerTest, StartUpLowersTheStoredQualityToTheDevicesNeverRaisesIt) {
+    Paths::setDataFolder((folder / "data").string());
+    DataManager* data = GameObject::create("DataManager")->addComponent<DataManager>();
+    DataManager::SetDevice(DataManager::Device::Android);
+    abm->memoryOverrideMegabytes = 1500;  // quality class 1
+    struct Case {
+        int32_t stored;
+        int32_t after;
+    };
+    for (const Case c : {Case{3, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.stored);
+        data->localData.qualitySettings = c.stored;
+        RoutineHandle boot = abm->startRoutine(abm->LoadStartBundles());
+        runUntil(boot);
+        EXPECT_EQ(data->localData.qualitySettings, c.after);
+        EXPECT_EQ(QualitySettings::level(), c.after);
+    }
+    QualitySettings::reset();
 }
