@@ -72,4 +72,20 @@ void BundleSceneManager::Return() {
         sc->FadeAndLoadScene("Login");
 }
 
+void BSManager::awake() {
+    claimInstance(instance, this, InstancePolicy::Overwrite);
+}
+
+Routine BSManager::Create(std::string templateName) {
+    for (;;) {
+        const AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
+        if (TemplateAsset* t =
+                abm ? abm->Load_GameObject_FromBundle(templateName, "scene") : nullptr) {
+            Templates::instantiate(t, Vec3{}, Vec3{}, nullptr);
+            co_return;
+        }
+        co_await wait::nextFrame();
+    }
+}
+
 }  // namespace tobrin

@@ -40,4 +40,19 @@ public:
     void Refresh();
 };
 
+// The same scene's model buttons: the hero or his skins made from the "scene" bundle at the
+// origin, as soon as the bundle can give them.
+class BSManager : public platform::Component {
+public:
+    PLATFORM_COMPONENT(BSManager, platform::Component)
+
+    static inline platform::Ref<BSManager> instance;
+
+    void awake() override;
+    void CallTobrinModel() { startRoutine(Create("TobrinRunner")); }
+    void CallTobrinSkin() { startRoutine(Create("Tobrin_Skins")); }
+    // Asks each frame until the template is there, then makes it.
+    platform::Routine Create(std::string templateName);
+};
+
 }  // namespace tobrin

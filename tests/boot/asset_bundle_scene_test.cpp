@@ -35,6 +35,7 @@ protected:
         BundleArchive::Entries e;
         e["templates/Row.json"] = bytes(
             R"({"name": "Row", "children": [{"name": "Text", "components": [{"type": "UiText"}]}]})");
+        e["templates/TobrinRunner.json"] = bytes(R"({"name": "TobrinRunner"})");
         for (const char* name : {"scene", "city"})
             ASSERT_TRUE(BundleArchive::write((folder / name).string(), e)) << name;
         engine = std::make_unique<Engine>();
@@ -108,4 +109,17 @@ TEST_F(BundleSceneTest, TheSceneListsLoadsAndUnloadsWhateverTheLevel) {
     abm->canUnloadAssetBundle = false;
     abm->UnloadAssetBundle("city");
     EXPECT_TRUE(abm->GetBundle("city"));
+}
+
+TEST_F(BundleSceneTest, TheModelButtonWaitsForTheSceneBundleThenMakesTheHero) {
+    store->unload("scene");
+    BSManager* bs = GameObject::create("BSManager")->addComponent<BSManager>();
+    bs->CallTobrinModel();
+    engine->run(3);
+    EXPECT_FALSE(GameObject::find("TobrinRunner"));
+    ASSERT_TRUE(store->openNow("scene"));
+    engine->run(2);
+    GameObject* hero = GameObject::find("TobrinRunner");
+    ASSERT_TRUE(hero);
+    EXPECT_FLOAT_EQ(hero->transform().position().x, 0);
 }
