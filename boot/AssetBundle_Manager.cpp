@@ -231,8 +231,12 @@ bool AssetBundle_Manager::PictureFromGeneral(UiImage* image) const {
         return true;
     SpriteAsset* sprite =
         image->spriteName.empty() ? nullptr : Load_Sprite_FromBundle(image->spriteName, "general");
-    if (sprite)
+    if (sprite) {
         image->setSprite(sprite);
+        // The template's tint colours the flat shape drawn without a picture; a picture shows
+        // its own colours.
+        image->color = Color{1, 1, 1, image->color.a};
+    }
     return sprite != nullptr;
 }
 

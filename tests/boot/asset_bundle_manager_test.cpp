@@ -259,7 +259,10 @@ TEST_F(AssetBundleManagerTest, PicturesComeFromTheGeneralBundle) {
     runUntil(load);
     UiImage* image = GameObject::create("Icon")->addComponent<UiImage>();
     image->spriteName = "Magnet";
+    image->color = Color{0.2f, 0.1f, 0.3f, 0.5f};
     EXPECT_TRUE(abm->PictureFromGeneral(image));
+    EXPECT_EQ(image->color.r, 1);
+    EXPECT_EQ(image->color.a, 0.5f);
     EXPECT_EQ(image->sprite(), abm->Load_Sprite_FromBundle("Magnet", "general"));
     UiImage* other = GameObject::create("Other")->addComponent<UiImage>();
     other->spriteName = "No Such Power-Up";
