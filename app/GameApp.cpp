@@ -361,6 +361,9 @@ int GameApp::main(int argc, char** argv) {
             opt.headless = true;
         }
     }
+    // Only the windowed game sizes its bundle level to the machine: a headless run replays
+    // alike everywhere.
+    AssetBundle_Manager::chooseLevelAtBoot = window != nullptr;
     std::unique_ptr<Display> headlessDisplay;
     if (!window)
         headlessDisplay = std::make_unique<Display>(opt.width, opt.height);

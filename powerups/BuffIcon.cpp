@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "boot/AssetBundle_Manager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
 
@@ -26,6 +28,15 @@ Canvas* canvasAbove(GameObject* g) {
 void BuffIcon::lateUpdate() {
     intro = std::max(0.0f, intro - kIntroRate * Time::deltaTime());
     GameObject* g = gameObject();
+    if (!pictured_) {
+        // The power-up's picture, named after it, sits in the "general" bundle; the letter
+        // stands in only where there is none.
+        pictured_ = true;
+        const AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
+        if (bundles && bundles->PictureFromGeneral(g->getComponent<UiImage>()))
+            if (GameObject* label = g->findChild("Label"))
+                label->setActive(false);
+    }
     UiRect* rect = g->getComponent<UiRect>();
     if (rect) {
         if (size_.x == 0 && size_.y == 0)

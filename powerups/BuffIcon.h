@@ -22,6 +22,7 @@ public:
     static constexpr float kSlotSpacing = 84;  // canvas units from one icon to the next
 
 private:
+    bool pictured_ = false;      // its picture was looked for
     platform::Vec2 size_{0, 0};  // its size in the bar, taken from its template
 };
 

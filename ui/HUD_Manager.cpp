@@ -16,6 +16,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiSlider.h"
@@ -595,7 +596,14 @@ void HUD_Manager::refreshHud(MenuObjects& m) {
     }
 
     auto cinetic = hudBools.find("Cinetic");
-    setActive(part(kPetImage), cinetic != hudBools.end() && cinetic->second);
+    const bool cinematic = cinetic != hudBools.end() && cinetic->second;
+    GameObject* petPicture = part(kPetImage);
+    setActive(petPicture, cinematic);
+    // The cinematic's picture comes from the "general" bundle; its name shows only without one.
+    if (cinematic && petPicture)
+        if (const AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get())
+            if (GameObject* label = petPicture->findChild("Label"))
+                label->setActive(!bundles->PictureFromGeneral(petPicture->getComponent<UiImage>()));
 
     GameObject* banner = part(kZoneBanner);
     setActive(banner, signAlpha_ > 0);
