@@ -287,6 +287,11 @@ Routine GameManager::UpdateFriendState() {
     co_await wait::nextFrame();
 }
 
+void GameManager::UnloadAll() {
+    if (AssetBundle_Manager* abm = bundles())
+        abm->startRoutine(abm->UnloadAll());
+}
+
 void GameManager::SetMainMenuFadeScores() {
     // The bar's own component writes the totals (the interface sits above the run).
     if (HUD_Manager* h = hud())

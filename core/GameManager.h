@@ -137,6 +137,8 @@ public:
     // Rewrites the top bar's gold, gems and best distance from the record (after code changed
     // the totals directly).
     void SetMainMenuFadeScores();
+    // Starts the bundle manager's unloading of every bundle it may unload.
+    void UnloadAll();
     // Whether the game-over menu's Main Menu and Replay buttons take presses.
     void GameOverButtonsState(bool state);
     // Brings the friend companion in line with the equipped friend: made when one is worn
