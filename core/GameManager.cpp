@@ -140,7 +140,7 @@ void GameManager::createBackdrop() {
         GameObject* parent;
     } parts[] = {
         {"Background", root},
-        {"Background1", root->findChild("Main Camera")},
+        {"Background1", group->cam ? group->cam->gameObject() : nullptr},
         {"DeadZone Effect",
          deadZoneCol ? deadZoneCol->findChild("Dead Zone Effect Container") : nullptr},
     };
