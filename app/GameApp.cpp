@@ -537,6 +537,9 @@ int GameApp::main(int argc, char** argv) {
                     // menu is taken without it.
                     if (!runMenu && opt.menu != "Daily Reward Menu" && hud->dailyRewardState)
                         hud->DailyRewardState(false);
+                    // The vest's menu is reached from the options, over them.
+                    if (opt.menu == "OWO Menu")
+                        hud->OptionsState(true);
                     opened = hud->Menu(opt.menu) && hud->MenuState(opt.menu, true);
                     // As the player meets them: the own profile, and the mini panel with a
                     // pop-up in it (the registration).

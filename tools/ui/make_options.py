@@ -209,7 +209,8 @@ def owo_menu():
                color=GREEN, font=28, cancel=True),
     ], color=PANEL)
     return menu_root("OWO Menu", [
-        container(main, name="owoContainer"),
+        # Over the options it opens from: their controls dim and out of reach.
+        container(main, [node("dim", [stretch(), image(DIM)])], name="owoContainer"),
         container(mini, [node("dim", [stretch(), image(DIM)])], name="owoMiniContainer"),
     ], sorting=SORTING)
 
