@@ -34,6 +34,15 @@ using namespace game_manager;
 
 namespace {
 
+// A run given up ends the tutorial it was; true when it was one.
+bool endTutorialOfTheRun() {
+    TutorialManager* tutorial = TutorialManager::instance.get();
+    const bool wasTutorial = tutorial && tutorial->playingTutorial;
+    if (wasTutorial)
+        tutorial->tutorialPhase = TutorialManager::TutorialPhase::ForceEnd;
+    return wasTutorial;
+}
+
 bool keepAllZones() {
     return bundles() && bundles()->keepAllGameZonesLoaded;
 }
@@ -423,10 +432,7 @@ void GameManager::ReturnMainMenu() {
 }
 
 Routine GameManager::ReturnMainMenuCo() {
-    TutorialManager* tutorial = TutorialManager::instance.get();
-    const bool wasTutorial = tutorial && tutorial->playingTutorial;
-    if (wasTutorial)
-        tutorial->tutorialPhase = TutorialManager::TutorialPhase::ForceEnd;
+    const bool wasTutorial = endTutorialOfTheRun();
     if (SceneController* sc = scenes())
         co_await sc->FadeIn();
     if (Light* s = sun.get())
@@ -498,10 +504,7 @@ Routine GameManager::FriendsWarningUpdate() {
 }
 
 Routine GameManager::RestartGameCo() {
-    TutorialManager* tutorial = TutorialManager::instance.get();
-    const bool wasTutorial = tutorial && tutorial->playingTutorial;
-    if (wasTutorial)
-        tutorial->tutorialPhase = TutorialManager::TutorialPhase::ForceEnd;
+    const bool wasTutorial = endTutorialOfTheRun();
     if (SceneController* sc = scenes())
         co_await sc->FadeIn();
     if (Light* s = sun.get())
