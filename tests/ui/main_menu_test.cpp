@@ -235,9 +235,6 @@ TEST(MainMenuPictures, WritesTheHubAndTheChooserAtBothAspects) {
         if (!stage.ok())
             GTEST_SKIP() << "no window";
         ASSERT_TRUE(stage.open({"menu"}));
-        Engine& engine = *stage.engine;
-        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
-        auto& window = stage.window;
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
         hud->CreateMenu(kHub, "menu");
         hud->CreateMenu(kTopBar, "menu");
@@ -245,10 +242,8 @@ TEST(MainMenuPictures, WritesTheHubAndTheChooserAtBothAspects) {
         hud->MainMenuFadeState(true);
         const std::string suffix = "-" + std::to_string(width);
         auto shoot = [&](const std::string& name) {
-            engine.run(20);
-            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
-            engine.frame();
-            EXPECT_TRUE(window->screenshotWritten()) << name;
+            EXPECT_TRUE(stage.shoot(std::string(folder) + "/" + name + suffix + ".png", 20))
+                << name;
         };
         for (const char* m : {"achievementsWarning", "dailyRewardWarning", "registeredWarning"})
             if (GameObject* g = hud->Element(kHub, m))

@@ -453,9 +453,6 @@ TEST(SocialPictures, WritesTheSocialMenus) {
         if (!stage.ok())
             GTEST_SKIP() << "no window";
         ASSERT_TRUE(stage.open({"menu"}));
-        Engine& engine = *stage.engine;
-        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
-        auto& window = stage.window;
         FirebaseManager* fm =
             GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
         HUD_Manager* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
@@ -463,10 +460,8 @@ TEST(SocialPictures, WritesTheSocialMenus) {
             hud->CreateMenu(m, "menu");
         const std::string suffix = width == 1280 ? "" : "-4x3";
         auto shoot = [&](const std::string& name) {
-            engine.run(20);
-            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
-            engine.frame();
-            EXPECT_TRUE(window->screenshotWritten()) << name;
+            EXPECT_TRUE(stage.shoot(std::string(folder) + "/" + name + suffix + ".png", 20))
+                << name;
         };
         hud->LeaderboardState(true);  // opening clears the loaded rows: fill them after
         for (int i = 0; i < 8; ++i) {

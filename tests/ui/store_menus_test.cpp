@@ -230,9 +230,7 @@ TEST(StoreMenusPictures, WritesTheMenusAtBothAspects) {
         if (!stage.ok())
             GTEST_SKIP() << "no window";
         ASSERT_TRUE(stage.open({"menu", "scene"}));
-        Engine& engine = *stage.engine;
-        [[maybe_unused]] BundleStore& bundles = *stage.bundles;
-        auto& window = stage.window;
+        BundleStore& bundles = *stage.bundles;
         StoreManager* store = GameObject::create("Store")->addComponent<StoreManager>();
         store->goldPacks = {{10, 1000},   {45, 5000},   {80, 10000},
                             {150, 20000}, {350, 50000}, {650, 100000}};
@@ -247,10 +245,8 @@ TEST(StoreMenusPictures, WritesTheMenusAtBothAspects) {
         hud->CreateMenu("Unlock Panel", "scene");
         const std::string suffix = width == 1280 ? "" : "-4x3";
         auto shoot = [&](const std::string& name) {
-            engine.run(40);
-            window->requestScreenshot(std::string(folder) + "/" + name + suffix + ".png");
-            engine.frame();
-            EXPECT_TRUE(window->screenshotWritten()) << name;
+            EXPECT_TRUE(stage.shoot(std::string(folder) + "/" + name + suffix + ".png", 40))
+                << name;
         };
         hud->StoreState(true);
         for (int section = 0; section < StoreManager::kSections; ++section) {
