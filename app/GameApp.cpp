@@ -121,13 +121,16 @@ std::string GameApp::RecordingPath(const std::string& file, int run) {
 const char* GameApp::usage() {
     return "usage: tobrin sim ... | tobrin verify ... (tobrin sim --help)\n"
            "       tobrin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-           "              [--screenshot FILE.png] [--overlay] [--bot [--runs N]] [--device KIND]\n"
+           "              [--screenshot FILE.png [--title]] [--overlay] [--bot [--runs N]] "
+           "[--device KIND]\n"
            "              [--record FILE] [--report FILE] [--backend URL] [--time-url URL]\n"
            "              [--vest HOST[:PORT]] [--size WxH] [--script FILE]\n"
            "              [--menu NAME [--language English|Spanish]] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
+           "  --title         with --screenshot: boot as a player does, through the intro\n"
+           "                  cutscene and the title screen\n"
            "  --overlay       show the development overlay with the frame-time panel\n"
            "  --bot           the autoplay bot plays the run (demos and screenshots)\n"
            "  --runs N        with --bot: restart after each game over until N runs\n"
@@ -166,6 +169,8 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
             o.help = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--title") {
+            o.title = true;
         } else if (a == "--bot") {
             o.bot = true;
         } else if (a == "--runs") {
@@ -336,7 +341,7 @@ int GameApp::main(int argc, char** argv) {
     // The window lands in the main menu; the bot's demos, headless runs and pictures of a run
     // play at once.
     const bool toMenus = (!opt.script.empty() && !opt.bot) || (!opt.menu.empty() && !runMenu) ||
-                         (!opt.headless && !opt.bot && opt.screenshot.empty());
+                         (!opt.headless && !opt.bot && (opt.screenshot.empty() || opt.title));
 
     if (!opt.backendUrl.empty())
         FirebaseManager::settings().backendUrl = opt.backendUrl;
@@ -418,10 +423,11 @@ int GameApp::main(int argc, char** argv) {
     engine.addSystem(audio.get());
     engine.addSystem(&display);
 
-    // A player's window opens with the intro cutscene; demos, scripts and pictures do not.
-    const bool cutscene =
-        window && !opt.bot && opt.script.empty() && opt.menu.empty() && opt.screenshot.empty();
-    GameBoot boot(engine, bundles, cutscene);
+    // A player's window opens with the intro cutscene and the title; demos, scripts and
+    // pictures go straight to the game scene.
+    const bool title = window && !opt.bot && opt.script.empty() && opt.menu.empty() &&
+                       (opt.screenshot.empty() || opt.title);
+    GameBoot boot(engine, bundles, title);
     if (!opt.vestHost.empty()) {
         // Until the OWO menu lets the player type the address, the command line gives it.
         GameObject* vest = GameObject::create("OWOTCPClient");

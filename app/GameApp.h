@@ -18,6 +18,7 @@ public:
         bool help = false;
         std::string screenshot;  // PNG of the last frame
         bool overlay = false;    // development overlay with the frame-time panel
+        bool title = false;      // --title: the cutscene and the title even with --screenshot
         bool bot = false;        // the autoplay bot plays instead of the keyboard
         int runs = 1;            // --runs: with the bot, restart until this many runs
         std::string device;      // --device: editor, android, iphone or windows

@@ -22,6 +22,7 @@
 #include "services/AutoSignIn.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
+#include "ui/IntroManager.h"
 #include "ui/PersistentManager.h"
 #include "ui/TranslateManager.h"
 
@@ -56,7 +57,7 @@ void keepAchievements(Engine& engine, BundleStore& bundles) {
 }
 }  // namespace
 
-GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool cutscene) : engine_(engine) {
+GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool title) : engine_(engine) {
     physics_ = std::make_unique<PhysicsWorld>(&engine);
     // Sprites are found by name in whichever bundle holds them.
     DisplayList::setSpriteResolver([&bundles](const std::string& name) -> const SpriteAsset* {
@@ -83,11 +84,11 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool cutscene) : engine
     keep<MusicManager>(engine, "MusicManager");
     keep<AdvertManager>(engine, "AdvertManager");
     keepAchievements(engine, bundles);
-    // With a backend the player is signed in and his records are loaded before the game scene
-    // opens. These frames come before the program's first: a run never depends on how long
-    // the backend took.
+    // The title screen signs a player in. Without it (demos, scripts, pictures), with a backend,
+    // the player is signed in and his records are loaded before the game scene opens. These
+    // frames come before the program's first: a run never depends on how long the backend took.
     FirebaseManager* backend = FirebaseManager::instance.get();
-    if (backend && backend->auth && !DataManager::readOnly) {
+    if (!title && backend && backend->auth && !DataManager::readOnly) {
         AutoSignIn* signIn = keep<AutoSignIn>(engine, "Sign In");
         while (!signIn->done && !engine.quitRequested()) {
             engine.frame();
@@ -95,13 +96,13 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool cutscene) : engine
         }
     }
     // The intro cutscene plays over "Persistent"; when it ends or is skipped, the scene
-    // controller opens the game scene. Every other mode opens it at once, so a run starts at
-    // the same frame in all of them.
+    // controller opens the title. Every other mode opens the game scene at once, so a run
+    // starts at the same frame in all of them.
     SceneController* scenes = SceneController::instance.get();
     PersistentManager* persistent = PersistentManager::instance.get();
-    if (cutscene && scenes && persistent) {
-        scenes->startingScene = GameScene::kName;
-        persistent->LoadCutscene();
+    if (title && scenes && persistent) {
+        scenes->startingScene = IntroManager::kStartingSceneName;
+        persistent->BootCutscene();
         return;
     }
     engine.scenes().loadScene(GameScene::kName);

@@ -12,11 +12,11 @@
 namespace tobrin {
 
 // Brings the game up inside an engine: the physics world, the long-lived managers of
-// "Persistent" (kept across scene changes), then the game scene, or first the intro cutscene
-// (`cutscene`: a player's window; its end opens the game scene).
+// "Persistent" (kept across scene changes), then the game scene; or, in a player's window
+// (`title`), the intro cutscene, whose end opens the title screen that signs the player in.
 class GameBoot {
 public:
-    GameBoot(platform::Engine& engine, platform::BundleStore& bundles, bool cutscene = false);
+    GameBoot(platform::Engine& engine, platform::BundleStore& bundles, bool title = false);
     ~GameBoot();
 
     // What the run did, for the headless summary.

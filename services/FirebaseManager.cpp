@@ -11,6 +11,7 @@
 #include "platform/net/DatabaseQuery.h"
 #include "platform/net/Reachability.h"
 #include "services/AppVersion.h"
+#include "services/BuildFlags.h"
 
 namespace tobrin {
 
@@ -446,8 +447,10 @@ platform::Routine FirebaseManager::GetPlayerStatus() {
         else
             platform::Log::warning("verified accounts not received: " + vip.error());
     }
-    if (DataManager::GetDevice() == DataManager::Device::Editor)
-        dm->isCheater = true;
+    // Only a development build takes the device's word for it.
+    if constexpr (kDevelopmentBuild)
+        if (DataManager::GetDevice() == DataManager::Device::Editor)
+            dm->isCheater = true;
 }
 
 void FirebaseManager::CallRetry() {

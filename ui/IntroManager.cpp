@@ -71,9 +71,9 @@ json titleTemplate() {
 }  // namespace
 
 void IntroManager::registerScene() {
-    SceneRegistry::add(kSceneName, [](Scene&) {
-        GameObject::create("IntroManager")->addComponent<IntroManager>();
-    });
+    for (const char* name : {kSceneName, kStartingSceneName})
+        SceneRegistry::add(
+            name, [](Scene&) { GameObject::create("IntroManager")->addComponent<IntroManager>(); });
 }
 
 void IntroManager::awake() {

@@ -34,7 +34,9 @@ public:
     platform::Routine Call_LoadGameScene(bool loadData);
     void LoadGameScene();
 
+    // The title is both the starting scene and where a logout lands.
     static constexpr const char* kSceneName = "Login";
+    static constexpr const char* kStartingSceneName = "IntroScene";
     static void registerScene();
 
 private:

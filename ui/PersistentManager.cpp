@@ -235,15 +235,27 @@ void PersistentManager::DontDestroy() {
 }
 
 void PersistentManager::LoadCutscene() {
-    startRoutine(PlayCutscene());
+    startRoutine(PlayCutscene(false));
 }
 
-Routine PersistentManager::PlayCutscene() {
+void PersistentManager::BootCutscene() {
+    startRoutine(PlayCutscene(true));
+}
+
+Routine PersistentManager::PlayCutscene(bool atBoot) {
     AssetBundle_Manager* bundles = AssetBundle_Manager::instance.get();
     if (!bundles) {
         Log::warning("PersistentManager: no asset bundle manager for the cutscene");
         co_return;
     }
+    if (atBoot)
+        co_await wait::until([] {
+            AssetBundle_Manager* m = AssetBundle_Manager::instance.get();
+            return !m || m->assetBundleManagerAwakeEnded;
+        });
+    bundles = AssetBundle_Manager::instance.get();
+    if (!bundles)
+        co_return;
     co_await bundles->LoadExampleBundle("cutscene");
     TemplateAsset* scene = bundles->Load_GameObject_FromBundle("Canvas - Cutscene", "cutscene");
     if (!scene) {

@@ -65,7 +65,9 @@ public:
     void DontDestroy();
     // Plays the intro cutscene again from the options (the scene does not change).
     void LoadCutscene();
-    platform::Routine PlayCutscene();
+    // The boot's cutscene: waits for the bundle manager's start-up to end, then plays it.
+    void BootCutscene();
+    platform::Routine PlayCutscene(bool atBoot = false);
     // The asset-bundle test scene.
     void LoadBundleScene();
 

@@ -252,6 +252,17 @@ TEST_F(CutsceneTest, HoldingSkipsAndReleasingEarlierResets) {
     EXPECT_EQ(activeName(), "IntroScene");
 }
 
+TEST_F(CutsceneTest, TheBootCutsceneWaitsForTheBundleStartUp) {
+    bundles->assetBundleManagerAwakeEnded = false;
+    pm->BootCutscene();
+    frames(10);
+    EXPECT_EQ(CutsceneManager::instance.get(), nullptr);
+    bundles->assetBundleManagerAwakeEnded = true;
+    for (int i = 0; i < 5 && !CutsceneManager::instance; ++i)
+        engine->frame();
+    EXPECT_NE(CutsceneManager::instance.get(), nullptr);
+}
+
 TEST_F(CutsceneTest, AReplayFromTheOptionsKeepsTheScene) {
     GameObject* g = GameObject::create("Game Manager");
     ScopedInstance<GameManager> run(nullptr);
