@@ -4,6 +4,7 @@
 
 #include "audio/Registration.h"
 #include "boot/AssetBundle_Manager.h"
+#include "boot/BundleSceneManager.h"
 #include "boot/Registration.h"
 #include "core/Registration.h"
 #include "economy/Registration.h"
@@ -20,6 +21,7 @@
 #include "platform/render/AnimatorController.h"
 #include "player/Registration.h"
 #include "powerups/Registration.h"
+#include "services/BuildFlags.h"
 #include "services/FirebaseManager.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -50,6 +52,8 @@ void GameScene::registerComponentTypes() {
 void GameScene::registerScene() {
     // Where a logout lands: the title screen that signs in again.
     IntroManager::registerScene();
+    if constexpr (kDevelopmentBuild)
+        BundleSceneManager::registerScene();
     SceneRegistry::add(kName, [](Scene&) {
         AssetBundle_Manager* abm = AssetBundle_Manager::instance.get();
         Bundle* bundle = (abm && abm->store) ? abm->store->openNow("scene") : nullptr;

@@ -23,16 +23,28 @@ constexpr uint64_t kDefaultWait = 600;
 constexpr size_t kMaxScriptBytes = 1u << 20;
 
 const std::pair<const char*, Key> kKeys[] = {
-    {"Space", Key::Space},         {"Return", Key::Return},
-    {"Escape", Key::Escape},       {"Tab", Key::Tab},
-    {"Backspace", Key::Backspace}, {"Left", Key::Left},
-    {"Right", Key::Right},         {"Up", Key::Up},
-    {"Down", Key::Down},           {"P", Key::P},
-    {"PadA", Key::PadA},           {"PadB", Key::PadB},
-    {"PadX", Key::PadX},           {"PadY", Key::PadY},
-    {"PadStart", Key::PadStart},   {"PadBack", Key::PadBack},
-    {"PadUp", Key::PadUp},         {"PadDown", Key::PadDown},
-    {"PadLeft", Key::PadLeft},     {"PadRight", Key::PadRight},
+    {"Space", Key::Space},
+    {"Return", Key::Return},
+    {"Escape", Key::Escape},
+    {"Tab", Key::Tab},
+    {"Backspace", Key::Backspace},
+    {"Left", Key::Left},
+    {"Right", Key::Right},
+    {"Up", Key::Up},
+    {"Down", Key::Down},
+    {"P", Key::P},
+    {"PadA", Key::PadA},
+    {"PadB", Key::PadB},
+    {"PadX", Key::PadX},
+    {"PadY", Key::PadY},
+    {"PadStart", Key::PadStart},
+    {"PadBack", Key::PadBack},
+    {"PadUp", Key::PadUp},
+    {"PadDown", Key::PadDown},
+    {"PadLeft", Key::PadLeft},
+    {"PadRight", Key::PadRight},
+    {"F9", Key::F9},
+    {"F11", Key::F11},
 };
 
 // Words of a line; "..." keeps spaces; # outside quotes ends it.

@@ -22,6 +22,14 @@ public:
 
     static inline platform::Ref<BundleSceneManager> instance;
     static constexpr const char* kSceneName = "Bundle";
+    // The scene, built from the "general" bundle's "Bundle Scene" (development builds).
+    static void registerScene();
+    static constexpr float kRowHeight = 30;  // the loaded list's rows
+    static constexpr float kButtonWidth = 190, kButtonHeight = 48;
+    static constexpr int kButtonColumns = 3;
+
+    platform::TemplateAsset* buttonPrefab = nullptr;  // one load / unload button per bundle
+    platform::Ref<platform::GameObject> buttons;
 
     platform::TemplateAsset* textPrefab = nullptr;  // one row per loaded bundle
     platform::Ref<platform::GameObject> container;
@@ -38,6 +46,8 @@ public:
     void Return();
     // Rebuilds the list of loaded bundles.
     void Refresh();
+    // One button per bundle the game has: a press loads it, its X unloads it.
+    void BuildButtons();
 };
 
 // The same scene's model buttons: the hero or his skins made from the "scene" bundle at the

@@ -3,14 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/AssetBundle_Manager.h"
+#include "boot/BundleSceneManager.h"
 #include "boot/SceneController.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
 #include "platform/input/Input.h"
 #include "platform/system/Opener.h"
 #include "platform/ui/Ui.h"
+#include "services/BuildFlags.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/IntroManager.h"
@@ -272,7 +275,14 @@ void PersistentManager::LoadBundleScene() {
 }
 
 void PersistentManager::update() {
-    if (!open || !Input::current())
+    if (!Input::current())
+        return;
+    // Development builds: F9 opens the bundle test scene.
+    if constexpr (kDevelopmentBuild)
+        if (!open && Input::getKeyDown(Key::F9) &&
+            SceneRegistry::has(BundleSceneManager::kSceneName))
+            LoadBundleScene();
+    if (!open)
         return;
     GameObject* back = errorReturnButton.get();
     if (back && back->activeSelf() && Input::getKeyDown(Key::Return))

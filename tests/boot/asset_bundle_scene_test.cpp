@@ -10,12 +10,14 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/Bundle.h"
+#include "platform/io/Paths.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiButton.h"
 #include "platform/ui/UiText.h"
 #include "platform/ui/UiToggle.h"
 #include "tests/support/TestFolder.h"
 
-using namespace platform;
+    using namespace platform;
 using namespace tobrin;
 namespace fs = std::filesystem;
 
@@ -122,4 +124,40 @@ TEST_F(BundleSceneTest, TheModelButtonWaitsForTheSceneBundleThenMakesTheHero) {
     GameObject* hero = GameObject::find("TobrinRunner");
     ASSERT_TRUE(hero);
     EXPECT_FLOAT_EQ(hero->transform().position().x, 0);
+}
+
+// The authored scene from the built "general" bundle: one button per bundle, wired.
+TEST(BundleSceneAuthored, ItsButtonsLoadAndUnloadAndItsMessagesReachTheManagers) {
+    Log::setQuiet(true);
+    Ui::registerTypes();
+    Paths::setStreamingAssets(std::string(TOBRIN_BIN_DIR) + "/StreamingAssets");
+    Engine engine;
+    BundleStore store(Paths::bundleFolder());
+    engine.addSystem(&store);
+    engine.scenes().createScene("Persistent");
+    GameObject* keep = GameObject::create("Asset Bundle Manager");
+    engine.scenes().dontDestroyOnLoad(keep);
+    auto* abm = keep->addComponent<AssetBundle_Manager>();
+    abm->store = &store;
+    ASSERT_TRUE(store.openNow("general"));
+    BundleSceneManager::registerScene();
+    engine.scenes().loadScene(BundleSceneManager::kSceneName);
+    engine.run(2);
+    BundleSceneManager* m = BundleSceneManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->buttons.get(), nullptr);
+    EXPECT_EQ(m->buttons->childCount(), abm->assetBundles.size());
+    EXPECT_EQ(m->container->childCount(), store.loaded().size());
+    GameObject* city = Ui::findObject(m->buttons.get(), "Bundle city");
+    ASSERT_NE(city, nullptr);
+    Ui::find<UiButton>(city, "Load")->click();
+    engine.run(2);
+    EXPECT_NE(abm->GetBundle("city"), nullptr);
+    abm->canUnloadAssetBundle = true;
+    Ui::find<UiButton>(city, "Unload")->click();
+    EXPECT_EQ(abm->GetBundle("city"), nullptr);
+    m->gameObject()->sendMessage("ToggleSwap", std::any(false));
+    EXPECT_FALSE(abm->canUnloadAssetBundle);
+    EXPECT_TRUE(m->gameObject()->getComponent<BSManager>());
+    engine.removeSystem(&store);
 }
