@@ -17,7 +17,7 @@
 #include "platform/ui/UiToggle.h"
 #include "tests/support/TestFolder.h"
 
-    using namespace platform;
+using namespace platform;
 using namespace tobrin;
 namespace fs = std::filesystem;
 
