@@ -99,8 +99,9 @@ void chooseLocale(const std::string& language) {
 
 // ---- The expansion-file loader (Android) ----
 // Runs in an engine of its own before the game's, so that it adds no frame to the game's
-// count. -1: the expansion file is present, boot the game; otherwise the exit code.
-int RunExpansionLoader(SdlWindow* window, Display& display) {
+// count. -1: the expansion file is present, boot the game (from the bundles it holds when
+// `bundleRoot` is set); otherwise the exit code.
+int RunExpansionLoader(SdlWindow* window, Display& display, std::string& bundleRoot) {
     std::unique_ptr<FrameClock> clock;
     if (window)
         clock = std::make_unique<PacedFixedClock>(kFrameCap);
@@ -140,6 +141,8 @@ int RunExpansionLoader(SdlWindow* window, Display& display) {
             break;
         }
     }
+    if (present)
+        bundleRoot = pre->bundleRoot;
     for (EngineSystem* system : std::initializer_list<EngineSystem*>{&input, &ui, &display})
         loader.removeSystem(system);
     return code;
@@ -439,11 +442,14 @@ int GameApp::main(int argc, char** argv) {
     if (!opt.obbUrl.empty())
         PreLoad_Manager::settings().androidObbServerLink = opt.obbUrl;
     if (DataManager::GetDevice() == DataManager::Device::Android) {
-        const int loaderExit = RunExpansionLoader(window.get(), display);
+        std::string bundleRoot;
+        const int loaderExit = RunExpansionLoader(window.get(), display, bundleRoot);
         if (loaderExit >= 0) {
             Log::info("tobrin stopping");
             return loaderExit;
         }
+        if (!bundleRoot.empty())
+            Paths::setStreamingAssets(bundleRoot);
     }
     // ---- end of the expansion-file loader ----
 

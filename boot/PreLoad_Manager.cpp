@@ -1,5 +1,6 @@
 #include "boot/PreLoad_Manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Template.h"
+#include "platform/io/Bundle.h"
 #include "platform/io/Files.h"
 #include "platform/io/Paths.h"
 #include "platform/system/ScreenSleep.h"
@@ -188,6 +190,10 @@ void PreLoad_Manager::start() {
     const std::string file = GetAndroidObbPath(true);
     if (fs::is_regular_file(file, ec)) {
         Log::info("PreLoad_Manager: the expansion file is in place: " + file);
+        std::string why;
+        bundleRoot = PrepareBundles(why);
+        if (bundleRoot.empty())
+            Log::warning("PreLoad_Manager: the bundles are read from the install folder: " + why);
         CallScene();
         return;
     }
@@ -305,6 +311,90 @@ bool PreLoad_Manager::readPublished(int64_t& length, std::string& sha256) const 
     length = j["length"].get<int64_t>();
     sha256 = j["sha256"].get<std::string>();
     return length > 0;
+}
+
+std::string PreLoad_Manager::PrepareBundles(std::string& why) const {
+    const std::string file = GetAndroidObbPath(true);
+    const fs::path unpacked = fs::path(Paths::dataFolder()) / kUnpackedFolder;
+    const fs::path marker = unpacked / "source.json";
+    int64_t length = 0;
+    std::string sha256;
+    if (!readPublished(length, sha256)) {
+        why = "no published length and hash to check the expansion file against";
+        return {};
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto stamp = fs::last_write_time(file, ec);
+    if (ec) {
+        why = "the expansion file cannot be read: " + ec.message();
+        return {};
+    }
+    const long long ticks = stamp.time_since_epoch().count();
+    // Unpacked before from this very file: nothing to do.
+    if (auto bytes = Files::readAll(marker.string(), nullptr, kMaxPublishedBytes)) {
+        const json m = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        if (m.is_object() && m.value("sha256", "") == sha256 &&
+            m.value("length", int64_t{-1}) == static_cast<int64_t>(size) &&
+            m.value("stamp", 0LL) == ticks && fs::is_directory(unpacked / "AssetBundles", ec))
+            return unpacked.string();
+    }
+    if (static_cast<int64_t>(size) != length) {
+        why = "the expansion file is not the published one (its length differs)";
+        return {};
+    }
+    const std::optional<std::string> actual = FileDownload::sha256OfFile(file);
+    std::string expected = sha256;
+    for (char& c : expected)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!actual || *actual != expected) {
+        why = "the expansion file is not the published one (its SHA-256 differs)";
+        return {};
+    }
+    std::string error;
+    std::optional<BundleArchive::Entries> entries = BundleArchive::read(file, &error);
+    if (!entries) {
+        why = "the expansion file cannot be unpacked: " + error;
+        return {};
+    }
+    // Bundle files only, each a plain name: nothing may land outside the folder.
+    for (const auto& [name, bytes] : *entries) {
+        const bool plain =
+            !name.empty() && name[0] != '.' &&
+            std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return std::islower(c) || std::isdigit(c) || c == '_' || c == '-' || c == '.';
+            });
+        if (!plain) {
+            why = "the expansion file holds an entry that is not a bundle file: " + name;
+            return {};
+        }
+    }
+    const fs::path fresh = fs::path(Paths::dataFolder()) / (std::string(kUnpackedFolder) + ".new");
+    fs::remove_all(fresh, ec);
+    fs::create_directories(fresh / "AssetBundles", ec);
+    bool written = !ec;
+    for (const auto& [name, bytes] : *entries)
+        written =
+            written && Files::writeAtomic((fresh / "AssetBundles" / name).string(), bytes, &error);
+    const std::string m =
+        json{{"sha256", sha256}, {"length", static_cast<int64_t>(size)}, {"stamp", ticks}}.dump();
+    written = written && Files::writeAtomic((fresh / "source.json").string(),
+                                            std::vector<uint8_t>(m.begin(), m.end()), &error);
+    if (written) {
+        fs::remove_all(unpacked, ec);
+        fs::rename(fresh, unpacked, ec);
+        written = !ec;
+        if (ec)
+            error = ec.message();
+    }
+    if (!written) {
+        fs::remove_all(fresh, ec);
+        why = "the bundles cannot be unpacked into " + unpacked.string() + ": " + error;
+        return {};
+    }
+    Log::info("PreLoad_Manager: unpacked " + std::to_string(entries->size()) +
+              " bundle(s) from the expansion file");
+    return unpacked.string();
 }
 
 void PreLoad_Manager::showProgress() {

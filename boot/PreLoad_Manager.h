@@ -88,6 +88,15 @@ public:
     void OnApplicationFocus(bool focus);
     void OnApplicationQuit();
 
+    // The game reads its bundles from the checked expansion file: unpacked once into the data
+    // folder's "Expansion", again only when the file changes. The streaming-assets folder
+    // that holds them ("<that>/AssetBundles"), or empty (and `why`) when the file is not the
+    // published one or cannot be unpacked: the install folder's bundles are read then.
+    std::string PrepareBundles(std::string& why) const;
+    static constexpr const char* kUnpackedFolder = "Expansion";
+    // Set when the file was present and its bundles are ready (see PrepareBundles).
+    std::string bundleRoot;
+
     // Whether `name` is an expansion file of this application (or one being received), the
     // only files the loader ever deletes.
     static bool IsExpansionFileName(const std::string& name);

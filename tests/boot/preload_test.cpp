@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/io/Bundle.h"
 #include "platform/io/Paths.h"
 #include "platform/net/Download.h"
 #include "platform/system/ScreenSleep.h"
@@ -354,6 +356,57 @@ TEST_F(PreLoadTest, WithoutAPublishedHashNothingIsDownloaded) {
     PreLoad_Manager* pre = makeLoader(server->url("/main.obb"));
     runWhileDownloading(pre);
     expectFailed(pre, PreLoad_Manager::kNetworkError);
+}
+
+// Writes an expansion file of `entries` in place and publishes its length and hash.
+void placeExpansion(const fs::path& obb, const fs::path& published,
+                    const BundleArchive::Entries& entries) {
+    fs::create_directories(obb.parent_path());
+    ASSERT_TRUE(BundleArchive::write(obb.string(), entries));
+    std::ofstream(published, std::ios::trunc)
+        << "{\"length\": " << fs::file_size(obb) << ", \"sha256\": \""
+        << FileDownload::sha256OfFile(obb.string()).value_or("") << "\"}";
+}
+
+TEST_F(PreLoadTest, ThePresentFilesBundlesAreUnpackedOnceAndRead) {
+    const BundleArchive::Entries entries = {{"city", {1, 2, 3}}, {"menu", {4, 5}}};
+    placeExpansion(obbPath(), published, entries);
+    const fs::path unpacked = folder / PreLoad_Manager::kUnpackedFolder;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Log::clearCaptured();
+        PreLoad_Manager* pre = makeLoader("");
+        engine->frame();
+        EXPECT_EQ(pre->bundleRoot, unpacked.string());
+        for (const auto& [name, bytes] : entries) {
+            std::ifstream in(unpacked / "AssetBundles" / name, std::ios::binary);
+            EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), bytes);
+        }
+        // The second start finds them unpacked from this very file.
+        EXPECT_EQ(Log::captured().find("unpacked 2 bundle(s)") != std::string::npos, start == 1);
+    }
+}
+
+TEST_F(PreLoadTest, AnUncheckedOrUnsafeFileLeavesTheInstalledBundles) {
+    const fs::path unpacked = folder / PreLoad_Manager::kUnpackedFolder;
+    // Not the published file.
+    placeExpansion(obbPath(), published, {{"city", {1, 2, 3}}});
+    std::ofstream(published, std::ios::trunc)
+        << "{\"length\": " << fs::file_size(obbPath()) << ", \"sha256\": \"" << std::string(64, 'a')
+        << "\"}";
+    PreLoad_Manager* pre = makeLoader("");
+    engine->frame();
+    EXPECT_EQ(loaded, std::vector<std::string>{"Persistent"});
+    EXPECT_TRUE(pre->bundleRoot.empty());
+    EXPECT_NE(Log::captured().find("not the published one"), std::string::npos);
+    // An entry that would land outside the folder.
+    placeExpansion(obbPath(), published, {{"../escaped", {1}}, {"city", {2}}});
+    pre = makeLoader("");
+    engine->frame();
+    EXPECT_TRUE(pre->bundleRoot.empty());
+    EXPECT_FALSE(fs::exists(folder / "escaped"));
+    EXPECT_FALSE(fs::exists(unpacked / "escaped"));
+    EXPECT_FALSE(fs::exists(unpacked));
 }
 
 // The download screen for a look by eye: TOBRIN_PRELOAD_SHOTS=<folder> writes
