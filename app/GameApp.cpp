@@ -17,6 +17,7 @@
 #include "app/Simulation.h"
 #include "boot/AssetBundle_Manager.h"
 #include "boot/InputRecording.h"
+#include "boot/PreLoad_Manager.h"
 #include "core/GameManager.h"
 #include "haptics/OWOTCPClient.h"
 #include "level/BlockManager.h"
@@ -96,6 +97,58 @@ void chooseLocale(const std::string& language) {
     setenv("LANG", locale, 1);
 }
 
+// ---- The expansion-file loader (Android) ----
+// Runs in an engine of its own before the game's, so that it adds no frame to the game's
+// count. -1: the expansion file is present, boot the game (from the bundles it holds when
+// `bundleRoot` is set); otherwise the exit code.
+int RunExpansionLoader(SdlWindow* window, Display& display, std::string& bundleRoot) {
+    std::unique_ptr<FrameClock> clock;
+    if (window)
+        clock = std::make_unique<PacedFixedClock>(kFrameCap);
+    else
+        clock = std::make_unique<FixedFrameClock>();
+    Engine loader(std::move(clock));
+    std::unique_ptr<InputSource> source;
+    if (window)
+        source = window->createInput();
+    else
+        source = std::make_unique<InputScript>();
+    Input input(std::move(source));
+    UiSystem ui;
+    loader.addSystem(&input);
+    loader.addSystem(&ui);
+    loader.addSystem(&display);
+    loader.scenes().createScene("PreLoad");
+    bool present = false;
+    PreLoad_Manager* pre = GameObject::create("PreLoad_Manager")->addComponent<PreLoad_Manager>();
+    pre->loadScene = [&present](const std::string&) { present = true; };
+    int code = -1;
+    while (!present) {
+        loader.frame();
+        if (present)
+            break;
+        const PreLoad_Manager::State state = pre->state;
+        if (state == PreLoad_Manager::State::Failed && !window) {
+            const UiText* line = pre->loadText.get();
+            std::fprintf(stderr, "tobrin: the expansion file could not be downloaded: %s\n",
+                         line ? line->text.c_str() : "failed");
+            code = 1;
+            break;
+        }
+        if (loader.quitRequested()) {
+            // The countdown after a download ends the program; so does a closed window.
+            code = state == PreLoad_Manager::State::Quitting ? 0 : 1;
+            break;
+        }
+    }
+    if (present)
+        bundleRoot = pre->bundleRoot;
+    for (EngineSystem* system : std::initializer_list<EngineSystem*>{&input, &ui, &display})
+        loader.removeSystem(system);
+    return code;
+}
+// ---- end of the expansion-file loader ----
+
 }  // namespace
 
 bool GameApp::IsRunMenu(const std::string& menu) {
@@ -125,7 +178,7 @@ const char* GameApp::usage() {
            "[--device KIND]\n"
            "              [--record FILE] [--report FILE] [--backend URL] [--time-url URL]\n"
            "              [--vest HOST[:PORT]] [--size WxH] [--script FILE]\n"
-           "              [--menu NAME [--language English|Spanish]] [--help]\n"
+           "              [--menu NAME [--language English|Spanish]] [--obb-url URL] [--help]\n"
            "  --headless      no window: step fixed frames of 1/60 s and print a summary\n"
            "  --frames N      stop after N frames (headless default 600)\n"
            "  --screenshot F  write the last frame to the PNG file F (default 120 frames)\n"
@@ -153,6 +206,8 @@ const char* GameApp::usage() {
            "  --menu NAME     with --screenshot: open the menu NAME (a run's menus during a bot\n"
            "                  run, \"Game Over Menu\" after its end) and take the picture\n"
            "  --language L    English or Spanish: the language a fresh --data-dir starts in\n"
+           "  --obb-url URL   with --device android: where the expansion file is downloaded from\n"
+           "                  when the data folder does not hold it (https or this machine)\n"
            "  --help          this text\n";
 }
 
@@ -272,6 +327,15 @@ std::optional<GameApp::Options> GameApp::parse(const std::vector<std::string>& a
                 return std::nullopt;
             }
             o.language = *v;
+        } else if (a == "--obb-url") {
+            const std::string* v = value("an address");
+            if (!v)
+                return std::nullopt;
+            if (v->empty()) {
+                error = "--obb-url needs an address";
+                return std::nullopt;
+            }
+            o.obbUrl = *v;
         } else if (a == "--data-dir") {
             const std::string* v = value("a folder");
             if (!v)
@@ -373,6 +437,21 @@ int GameApp::main(int argc, char** argv) {
     if (!window)
         headlessDisplay = std::make_unique<Display>(opt.width, opt.height);
     Display& display = window ? static_cast<Display&>(*window) : *headlessDisplay;
+
+    // ---- The expansion-file loader (Android) ----
+    if (!opt.obbUrl.empty())
+        PreLoad_Manager::settings().androidObbServerLink = opt.obbUrl;
+    if (DataManager::GetDevice() == DataManager::Device::Android) {
+        std::string bundleRoot;
+        const int loaderExit = RunExpansionLoader(window.get(), display, bundleRoot);
+        if (loaderExit >= 0) {
+            Log::info("tobrin stopping");
+            return loaderExit;
+        }
+        if (!bundleRoot.empty())
+            Paths::setStreamingAssets(bundleRoot);
+    }
+    // ---- end of the expansion-file loader ----
 
     std::unique_ptr<FrameClock> clock;
     if (opt.headless)

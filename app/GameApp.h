@@ -33,6 +33,7 @@ public:
         std::string script;    // --script: a walk through the menus with its assertions
         std::string menu;      // --menu: the menu a screenshot shows
         std::string language;  // --language: English or Spanish, for a fresh data folder
+        std::string obbUrl;    // --obb-url: where the Android part downloads its expansion file
     };
 
     // Parses arguments; on failure returns nullopt and sets `error` to a one-line reason.
