@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "app/GameBoot.h"
@@ -25,6 +27,8 @@
 #include "platform/io/Paths.h"
 #include "platform/net/Reachability.h"
 #include "platform/render/Display.h"
+#include "platform/ui/UiSystem.h"
+#include "services/BuildFlags.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
 #include "tests/support/BackendLauncher.h"
@@ -465,4 +469,59 @@ TEST(IntroPictures, WritesTheTitleAndItsPanels) {
         frames(5);
         EXPECT_TRUE(run->shoot(std::string(out) + "/create-account" + suffix));
     }
+}
+
+TEST_F(IntroTest, TheKeysReachEveryControlOfTheOpenPanel) {
+    start();
+    auto reach = [this] {
+        std::set<std::string> names;
+        for (platform::UiSelectable* c : platform::UiSystem::reachable(engine->scenes()))
+            if (c->navigable && c->isInteractable())
+                names.insert(c->gameObject()->name());
+        return names;
+    };
+    auto has = [](const std::set<std::string>& names, std::initializer_list<const char*> all) {
+        for (const char* n : all)
+            if (!names.count(n))
+                return ::testing::AssertionFailure() << n << " is out of reach";
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(has(reach(), {"Start Button"}));
+    intro()->AutomaticLoginManage();  // no session: the panel
+    std::set<std::string> names = reach();
+    EXPECT_TRUE(
+        has(names, {"Email Field", "Password Field", "Login Button", "Forgot Password Button",
+                    "Guest Button", "Create Account Button", "Google Button"}));
+    EXPECT_FALSE(names.count("Start Button"));
+    intro()->OpenCreateAccountPanel();
+    names = reach();
+    EXPECT_TRUE(has(names, {"Create Username Field", "Create Email Field", "Create Password Field",
+                            "Create Button", "Close Recover Button"}));
+    EXPECT_FALSE(names.count("Login Button")) << "the keys stay in the open panel";
+    intro()->OpenPasswordReset(true);
+    EXPECT_TRUE(has(reach(), {"Recovery Email Field", "Send Reset Button"}));
+    intro()->SendPasswordReset();
+    EXPECT_TRUE(has(reach(), {"Sent Button"}));
+}
+
+TEST_F(IntroTest, OnlyADevelopmentBuildTakesTheDevicesWordForTheDeveloperFlag) {
+    start();
+    auto signedIn = backend()->auth->signInAnonymously();
+    ASSERT_TRUE(stepUntil([&signedIn] { return signedIn.done(); }));
+    ASSERT_TRUE(signedIn.succeeded());
+    const std::string uid = backend()->auth->userId();
+    auto status = [this] {
+        platform::RoutineHandle h = intro()->startRoutine(intro()->GetPlayerStatus());
+        EXPECT_TRUE(stepUntil([&h] { return !h.running(); }));
+        return dm()->isCheater;
+    };
+    ASSERT_TRUE(setServer("serverData/cheaters", "[\"Null\"]"));
+    const DataManager::Device device = DataManager::GetDevice();
+    DataManager::SetDevice(DataManager::Device::Editor);
+    EXPECT_EQ(status(), kDevelopmentBuild);
+    DataManager::SetDevice(device);
+    EXPECT_FALSE(status());
+    ASSERT_TRUE(setServer("serverData/cheaters", "[\"Null\", \"" + uid + "\"]"));
+    EXPECT_TRUE(status()) << "the server's list in every build";
+    ASSERT_TRUE(setServer("serverData/cheaters", "[\"Null\"]"));
 }
