@@ -150,7 +150,7 @@ def intro_canvas():
     ], [
         label("Title", (0, 200), (900, 150), text="TOBRIN", font=120, color=GOLD, bold=True),
         label("State", (0, 70), (900, 50), font=32, color=PALE),
-        button("Start Button", "", (0, -120), (440, 92), key="intro_start", color=GREEN,
+        button("Start Button", "", (0, -120), (600, 92), key="intro_start", color=GREEN,
                font=38),
         corner_text("Version", 76),
         corner_text("Device", 48),
