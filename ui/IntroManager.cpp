@@ -637,6 +637,11 @@ Routine IntroManager::Call_LoadGameScene(bool loadData) {
     if (sceneLoaded)
         co_return;
     sceneLoaded = true;
+    // Signed in (or offline): the panels give way to the loading line until the fade.
+    if (const Animator* a = passwordRecoverAnim.get(); a && a->getBool("Open"))
+        showRecoverView(nullptr);
+    SetState("Connecting", false);
+    SetState("Loading Data", true);
     if (loadData) {
         DataManager* dm = DataManager::instance.get();
         FirebaseManager* backend = FirebaseManager::instance.get();
