@@ -11,7 +11,6 @@
 #include "platform/net/DatabaseQuery.h"
 #include "platform/net/Reachability.h"
 #include "services/AppVersion.h"
-#include "services/BuildFlags.h"
 
 namespace tobrin {
 
@@ -447,10 +446,7 @@ platform::Routine FirebaseManager::GetPlayerStatus() {
         else
             platform::Log::warning("verified accounts not received: " + vip.error());
     }
-    // Only a development build takes the device's word for it.
-    if constexpr (kDevelopmentBuild)
-        if (DataManager::GetDevice() == DataManager::Device::Editor)
-            dm->isCheater = true;
+    // The device's own word (development builds only) is the title's to add.
 }
 
 void FirebaseManager::CallRetry() {
