@@ -72,6 +72,7 @@ GameBoot::GameBoot(Engine& engine, BundleStore& bundles, bool title) : engine_(e
     // The long-lived managers. The bundle manager comes first: on a first start the data
     // manager asks it for the device's quality class.
     engine.scenes().createScene("Persistent");
+    FirebaseManager::titleChecks = title;
     keep<AssetBundle_Manager>(engine, "Asset Bundle Manager")->store = &bundles;
     keep<FirebaseManager>(engine, "FirebaseManager");
     keep<DataManager>(engine, "DataManager");

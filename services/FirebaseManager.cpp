@@ -106,7 +106,7 @@ void FirebaseManager::start() {
     if (instance.get() != this || offlineMode)
         return;
     startRoutine(GetTimeStamp());
-    if (data)
+    if (data && !titleChecks)
         startRoutine(startChecksLoop());
 }
 

@@ -81,10 +81,12 @@ public:
     // The outcome of a check that gates play (the version check, the start checks).
     enum class Check { Pending, Passed, Failed };
     Check versionCheck = Check::Pending;
-    // The checks a start makes before play: connection, server switch, version. Until the
-    // intro screen exists they run when the manager starts with a backend set; a failed one
-    // runs again once its error is dismissed, as a second press of start would.
+    // The checks a start makes before play: connection, server switch, version. The title
+    // screen runs them when start is pressed; without the title (`titleChecks` false: demos,
+    // scripts, pictures, headless) they run when the manager starts with a backend set, and a
+    // failed one runs again once its error is dismissed, as a second press of start would.
     Check startChecks = Check::Pending;
+    static inline bool titleChecks = false;
     static constexpr double kConnectionWaitSeconds = 10;
 
     void awake() override;

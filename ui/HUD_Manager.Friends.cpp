@@ -125,11 +125,6 @@ void show(GameObject* g, bool on) {
         g->setActive(on);
 }
 
-void write(GameObject* g, const std::string& text) {
-    if (platform::UiText* t = g ? g->getComponent<platform::UiText>() : nullptr)
-        t->text = text;
-}
-
 }  // namespace
 
 void HUD_Manager::DrawFriendsMenu(FriendsListView& view) {
