@@ -23,6 +23,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiInputField.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
 #include "services/AutoSignIn.h"
@@ -45,7 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kMenus[] = {"Profile Menu", "Mini Panel"};
+const char* const kMenus[] = {"Profile Menu", "Mini Panel", "Friends Menu"};
 
 // The profile menu and the mini panel from the packed "menu" bundle over the game's managers;
 // with `backend`, each player is a device of its own against the real local server.
@@ -332,21 +333,31 @@ TEST_F(ProfileTest, WhoMayAskForFriendshipOnAnotherProfile) {
 
 TEST_F(ProfileTest, ASearchedNameWithOddCharactersReachesTheServerIntactAndNoMatchSaysSo) {
     NEEDS_SERVER();
-    const std::string odd = "o'hara & \"sons\"/ü?#%20+=x";
+    // Within the search field's 20 characters.
+    const std::string odd = "o'h&\"s\"/ü?#%2+=x";
     const std::string bob = become("bob");
     registered("bob@example.com", FirebaseManager::Upper(odd));
-    // A name that only differs by the characters a query could mangle is somebody else.
+    // The name a query that left '+' unencoded would find (it reads as a space).
     become("carl");
-    registered("carl@example.com", "O'HARA   \"SONS\"/ü?#%20+=X");
+    registered("carl@example.com", "O'H&\"S\"/ü?#%2 =X");
     become("ann");
-    hud->ProfileState(true);
-    hud->startRoutine(hud->FindUserByUsername(odd));
+    registered("ann@example.com", "ANN");  // a guest's friends menu has no search
+    // Typed into the profile's search, as the player does.
+    open("");
+    Ui::find<UiInputField>(hud->Menu("Profile Menu"), "profileSearchField")->setText(odd);
+    part("Profile Menu", "profileSearchButton")->getComponent<UiButton>()->click();
+    ASSERT_TRUE(frames([&] { return !shown("profileContainer"); }));
     ASSERT_TRUE(frames([&] { return shown("profileContainer"); }));
     EXPECT_EQ(hud->currentViewingProfile, bob);
     EXPECT_EQ(text("profileUsername"), FirebaseManager::Upper(odd));
 
-    // No such player: a second of loading, then the message.
-    hud->startRoutine(hud->FindUserByUsername("nobody at all"));
+    // No such player, searched from the friends menu: a second of loading, then the message.
+    hud->ProfileState(false);
+    hud->FriendsState(true);
+    ASSERT_TRUE(frames([&] { return shown("friendsSearchContainer", "Friends Menu"); }));
+    Ui::find<UiInputField>(hud->Menu("Friends Menu"), "friendsSearchField")->setText("nobody");
+    part("Friends Menu", "friendsSearchButton")->getComponent<UiButton>()->click();
+    EXPECT_TRUE(hud->IsOpen("Profile Menu"));
     ASSERT_TRUE(frames([&] { return shown("profileLoading"); }));
     EXPECT_FALSE(shown("profileContainer"));
     frames(40);
@@ -422,76 +433,78 @@ TEST(ProfilePictures, WritesTheProfileScreens) {
     if (!out)
         GTEST_SKIP() << "set TOBRIN_PROFILE_SHOTS to write the pictures";
     const fs::path data = freshTestFolder("tobrin-profile-shots");
-    for (const char* language : {"English", "Spanish"}) {
-        tobrin::test_support::PictureStage stage("Tobrin profile", 1280, 720);
-        if (!stage.ok())
-            GTEST_SKIP() << "no window";
-        ASSERT_TRUE(stage.open({"menu", "achievements"}));
-        Paths::setDataFolder(data.string());
-        auto* tm = GameObject::create("TranslateManager")->addComponent<TranslateManager>();
-        tm->SetLanguage(language);
-        GameObject::create("SoundManager")->addComponent<SoundManager>();
-        auto* achievements =
-            GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
-        achievements->achievementsList = {{"Boing"},      {"Bouncer"},    {"Eat This"},
-                                          {"Extinction"}, {"Coffin Joe"}, {"Canine Fury"}};
-        for (size_t i = 0; i < achievements->achievementsList.size(); ++i)
-            achievements->achievementsList[i].orderInMenu = static_cast<int32_t>(i);
-        auto* store = GameObject::create("StoreManager")->addComponent<StoreManager>();
-        store->avatarPages.resize(2);
-        store->avatarPages[0].iconCostList.resize(8);
-        store->avatarPages[1].iconCostList.resize(6);
-        GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
-        GameObject* go = GameObject::create("DataManager");
-        go->setActive(false);
-        auto* dm = go->addComponent<DataManager>();
-        go->setActive(true);
-        dm->localData.language = language;
-        UserData& me = dm->firebaseGameData;
-        me.username = "TOBRINFAN";
-        me.email = "FAN@EXAMPLE.COM";
-        me.totalDistance = 4821.6f;
-        me.platform = "Windows";
-        me.iconList = {"Avatar_Tobrin", "Avatar_Cat", "Avatar_Owl"};
-        me.activeIcon = "Bouncer";
-        me.achievements = {-1, -1, 2, -1, 0, 0};
-        me.stats.gamesPlayed = 57;
-        me.stats.timesJumped = 1843;
-        me.stats.totalDistance = 28410;
-        me.stats.coinsPicked = 3920;
-        auto* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
-        for (const char* m : kMenus)
-            hud->CreateMenu(m, "menu");
-        const std::string suffix = std::string("-") + language + ".png";
-        auto shoot = [&](const std::string& name) {
-            EXPECT_TRUE(stage.shoot(std::string(out) + "/" + name + suffix, 90)) << name;
-        };
-        hud->ProfileState(true);
-        hud->ProfileToLoad("");
-        stage.engine->run(40);
-        // As a registered player sees it (nobody is signed in here).
-        hud->Element("Profile Menu", "profileAnonymousElements")->setActive(false);
-        hud->Element("Profile Menu", "profileSignedElements")->setActive(true);
-        shoot("own-profile");
-        hud->startRoutine(hud->LoadProfileAvatar());
-        shoot("avatar-chooser");
-        hud->MiniPanelState(false);
-        // Another player, as a registered player who is no friend yet sees him (two hours
-        // after he last played).
-        HUD_Manager::LeaderboardRow row;
-        row.id = "k3Jd9aQ2mP";
-        row.username = "ZOMBIEHUNTER";
-        row.avatar = "Extinction";
-        row.score = "9120";
-        hud->leaderboardRows = {row};
-        hud->ProfileToLoad(row.id);
-        stage.engine->run(40);
-        hud->Element("Profile Menu", "cantAdd")->setActive(false);
-        hud->Element("Profile Menu", "friendContainer")->setActive(true);
-        hud->SocialButtonState(false, false);
-        hud->DisplayProfileTimeText(7'250);
-        shoot("other-profile");
-    }
+    for (const char* language : {"English", "Spanish"})
+        for (int width : {1280, 960}) {
+            tobrin::test_support::PictureStage stage("Tobrin profile", width, 720);
+            if (!stage.ok())
+                GTEST_SKIP() << "no window";
+            ASSERT_TRUE(stage.open({"menu", "achievements"}));
+            Paths::setDataFolder(data.string());
+            auto* tm = GameObject::create("TranslateManager")->addComponent<TranslateManager>();
+            tm->SetLanguage(language);
+            GameObject::create("SoundManager")->addComponent<SoundManager>();
+            auto* achievements =
+                GameObject::create("AchievementsManager")->addComponent<AchievementsManager>();
+            achievements->achievementsList = {{"Boing"},      {"Bouncer"},    {"Eat This"},
+                                              {"Extinction"}, {"Coffin Joe"}, {"Canine Fury"}};
+            for (size_t i = 0; i < achievements->achievementsList.size(); ++i)
+                achievements->achievementsList[i].orderInMenu = static_cast<int32_t>(i);
+            auto* store = GameObject::create("StoreManager")->addComponent<StoreManager>();
+            store->avatarPages.resize(2);
+            store->avatarPages[0].iconCostList.resize(8);
+            store->avatarPages[1].iconCostList.resize(6);
+            GameObject::create("FirebaseManager")->addComponent<FirebaseManager>();
+            GameObject* go = GameObject::create("DataManager");
+            go->setActive(false);
+            auto* dm = go->addComponent<DataManager>();
+            go->setActive(true);
+            dm->localData.language = language;
+            UserData& me = dm->firebaseGameData;
+            me.username = "TOBRINFAN";
+            me.email = "FAN@EXAMPLE.COM";
+            me.totalDistance = 4821.6f;
+            me.platform = "Windows";
+            me.iconList = {"Avatar_Tobrin", "Avatar_Cat", "Avatar_Owl"};
+            me.activeIcon = "Bouncer";
+            me.achievements = {-1, -1, 2, -1, 0, 0};
+            me.stats.gamesPlayed = 57;
+            me.stats.timesJumped = 1843;
+            me.stats.totalDistance = 28410;
+            me.stats.coinsPicked = 3920;
+            auto* hud = GameObject::create("HUD & Menu Manager")->addComponent<HUD_Manager>();
+            for (const char* m : kMenus)
+                hud->CreateMenu(m, "menu");
+            const std::string suffix =
+                std::string("-") + language + (width == 1280 ? "-16x9" : "-4x3") + ".png";
+            auto shoot = [&](const std::string& name) {
+                EXPECT_TRUE(stage.shoot(std::string(out) + "/" + name + suffix, 90)) << name;
+            };
+            hud->ProfileState(true);
+            hud->ProfileToLoad("");
+            stage.engine->run(40);
+            // As a registered player sees it (nobody is signed in here).
+            hud->Element("Profile Menu", "profileAnonymousElements")->setActive(false);
+            hud->Element("Profile Menu", "profileSignedElements")->setActive(true);
+            shoot("own-profile");
+            hud->startRoutine(hud->LoadProfileAvatar());
+            shoot("avatar-chooser");
+            hud->MiniPanelState(false);
+            // Another player, as a registered player who is no friend yet sees him (two hours
+            // after he last played).
+            HUD_Manager::LeaderboardRow row;
+            row.id = "k3Jd9aQ2mP";
+            row.username = "ZOMBIEHUNTER";
+            row.avatar = "Extinction";
+            row.score = "9120";
+            hud->leaderboardRows = {row};
+            hud->ProfileToLoad(row.id);
+            stage.engine->run(40);
+            hud->Element("Profile Menu", "cantAdd")->setActive(false);
+            hud->Element("Profile Menu", "friendContainer")->setActive(true);
+            hud->SocialButtonState(false, false);
+            hud->DisplayProfileTimeText(7'250);
+            shoot("other-profile");
+        }
     fs::remove_all(data);
 }
 
