@@ -17,6 +17,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
+#include "services/RecordJson.h"
 #include "ui/FriendsListContent.h"
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
@@ -194,22 +195,28 @@ Routine HUD_Manager::LoadProfile(std::string id) {
                 platform::Log::error("profile: not an account id");
                 co_return;
             }
-            auto others = fm->data->rest().get<SocialData>(
+            auto others = fm->data->rest().getJson(
                 platform::DatabasePath().child("users").account(id).child("socialData"));
             const double deadline = platform::HttpClient::now() + fm->socialTimeoutSeconds;
             co_await wait::until(
                 [&] { return others.done() || platform::HttpClient::now() > deadline; });
             // Without their social record the profile stays on its loading view.
-            if (!others.done() || !others.succeeded()) {
+            if (!others.done() || !others.succeeded() ||
+                !(others.value().is_object() || others.value().is_null())) {
                 platform::Log::error("profile: the social record of *" + id + "* did not come: " +
-                                     (others.done() ? others.error() : std::string("time-out")));
+                                     (!others.done()       ? std::string("time-out")
+                                      : others.succeeded() ? std::string("not a record")
+                                                           : others.error()));
                 co_return;
             }
-            social = others.value();
-            haveSocial = true;
-            if ((fm = FirebaseManager::instance.get()))
-                DisplayProfileTimeText(static_cast<double>(fm->presentTimeStamp) -
-                                       static_cast<double>(social.lastOnlineTimeStamp));
+            // An account without one (gone, or never saved) has no last-online time to tell.
+            if (others.value().is_object()) {
+                social.fromJson(records::Json(others.value()));
+                haveSocial = true;
+                if ((fm = FirebaseManager::instance.get()))
+                    DisplayProfileTimeText(static_cast<double>(fm->presentTimeStamp) -
+                                           static_cast<double>(social.lastOnlineTimeStamp));
+            }
         }
         if (!HUDButtons::profileMenuInstance)
             co_return;

@@ -307,6 +307,31 @@ TEST_F(ProfileTest, AnotherPlayersProfileShowsNoEmailTheirLastOnlineTimeAndTheRi
     EXPECT_EQ(controls(), "friendContainer revokeFriend");
 }
 
+TEST_F(ProfileTest, AnAccountThatIsGoneShowsTheDefaultRecordUnderItsId) {
+    NEEDS_SERVER();
+    become("ann");
+    registered("ann@example.com", "ANN");
+    const std::string gone = "Zq0GoneAccount000000000001";
+    dm->defaultData.totalDistance = 0;
+    open(gone);
+    EXPECT_EQ(hud->currentViewingProfile, gone);
+    EXPECT_EQ(text("profileID"), gone);
+    EXPECT_EQ(text("profileScore"), "0");
+    EXPECT_EQ(text("profileEmail"), "");
+    EXPECT_EQ(text("lastOnline"), "") << "no stored time, no claim about it";
+    // A social record that is no record: the profile stays on its loading view.
+    const std::string bob = become("bob");
+    registered("bob@example.com", "BOB");
+    command("set users/" + bob + "/socialData 5");
+    become("carl");
+    hud->ProfileState(true);
+    hud->ProfileToLoad(bob);
+    EXPECT_TRUE(frames([] { return Log::captured().find("did not come") != std::string::npos; }));
+    frames(5);
+    EXPECT_TRUE(shown("profileLoading"));
+    EXPECT_FALSE(shown("profileContainer"));
+}
+
 TEST_F(ProfileTest, WhoMayAskForFriendshipOnAnotherProfile) {
     NEEDS_SERVER();
     const std::string star = become("star");
