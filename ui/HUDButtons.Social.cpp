@@ -64,9 +64,14 @@ void HUDButtons::registerSocial() {
         leaderboardMenuInstance = this;
     else if (name == "Friends Menu")
         friendsMenuInstance = this;
-    else if (name == "Profile Menu")
+    else if (name == "Profile Menu") {
         profileMenuInstance = this;
-    else if (name == "Mini Panel")
+        // The friend operations end by showing the profile's button for the new state.
+        FirebaseManager::socialButtonState = [](bool friends, bool pending) {
+            if (HUD_Manager* h = HUD_Manager::instance.get())
+                h->SocialButtonState(friends, pending);
+        };
+    } else if (name == "Mini Panel")
         miniPanelInstance = this;
     handle("LeaderboardMenu_Normal", &HUDButtons::LeaderboardMenu_Normal);
     handle("LeaderboardMenu_Weekly", &HUDButtons::LeaderboardMenu_Weekly);
@@ -157,7 +162,8 @@ void HUDButtons::ProfileMenu_Anonymous_Delete() {
 }
 void HUDButtons::ProfileMenu_Summon_Avatar() {
     sound("HudButtonPress");
-    mini_panel::SummonAvatars();
+    if (HUD_Manager* h = hud())
+        h->startRoutine(h->LoadProfileAvatar());
 }
 void HUDButtons::ProfileMenu_RquestFriendship() {
     friendship(static_cast<Routine (FirebaseManager::*)()>(&FirebaseManager::AddFriend));

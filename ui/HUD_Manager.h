@@ -14,6 +14,7 @@
 namespace tobrin {
 
 class MenuPanel;
+class ProfileAvatarContent;
 
 // The menu manager: creates every screen from its content bundle under its own object, opens
 // and closes them, and keeps on screen what the run tells it through its
@@ -246,8 +247,9 @@ public:
     // One frame after a build: every row back at the place the layout gives it.
     platform::Routine FixLb();
 
-    // Profile screen: an empty id is the signed-in player. Shows what the player's game
-    // record gives (from the backend, else from the leaderboard row that opened it).
+    // Profile screen: an empty id is the signed-in player. Shows that player's game record (the
+    // own one from memory, another's from the backend, else from the leaderboard row that opened
+    // it); another player's e-mail address is never shown.
     void ProfileToLoad(const std::string& id);
     platform::Routine LoadProfile(std::string id);
     // The user-name search of the profile and friends menus (the name in upper case).
@@ -260,6 +262,19 @@ public:
     static std::string ProfileTimeText(double totalTime, const std::string& language);
     // Writes it into the profile's lastOnline text, in the language chosen on this device.
     void DisplayProfileTimeText(double totalTime);
+    // The avatar chooser of the own profile (in the mini panel): a row per owned store avatar,
+    // then per claimed achievement badge, and the share of all there are.
+    platform::Routine LoadProfileAvatar();
+    static constexpr float kAvatarRowSize = 104;  // the chooser's grid cell
+    static constexpr int kAvatarsPerLine = 6;
+    static constexpr float kAvatarGridMargin = 28;  // (the chooser's width - 6 cells) / 2
+    static constexpr const char* kAvatarRowTemplate = "Profile Avatar Row";  // of "menu"
+    // Seconds of real time the profile and the chooser show their loading view first.
+    static constexpr float kProfileLoadPause = 0.4f;
+    static constexpr float kAvatarChooserPause = 0.5f;
+    float avatarFill = 0;           // the chooser's unlocked share (its slider's fill)
+    bool viewingAnonymous = false;  // the profile on screen is an anonymous account's
+    platform::Ref<ProfileAvatarContent> equipped;  // the chooser's marked row
     // ---- end of leaderboard and friends menus ----
 
     // ---- Menu manager (HUD_Manager.Menus.cpp) ----

@@ -1,15 +1,11 @@
 #include "ui/SocialMenus.h"
 
-#include <algorithm>
-
-#include "economy/AchievementsManager.h"
 #include "economy/StoreManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiInputField.h"
-#include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
@@ -17,6 +13,7 @@
 #include "ui/HUDButtons.h"
 #include "ui/HUD_Manager.h"
 #include "ui/LeaderboardContent.h"
+#include "ui/ProfileAvatarContent.h"
 #include "ui/Registration.h"
 #include "ui/TranslateText.h"
 
@@ -70,6 +67,7 @@ void RegisterSocialTypes() {
     LeaderboardContent::registerTypes();
     FriendsListContent::registerTypes();
     MiniPanelView::registerTypes();
+    ProfileAvatarContent::registerTypes();
 }
 
 void MiniPanelView::awake() {
@@ -272,33 +270,6 @@ void DeleteYes() {
 
 void DeleteNo() {
     Hide("popupDeleteAccountMenu");
-}
-
-void SummonAvatars() {
-    Show("avatarPopupPanel");
-    show(Part("avatarLoading"), false);
-    const DataManager* dm = DataManager::instance.get();
-    const StoreManager* store = StoreManager::instance.get();
-    const AchievementsManager* achievements = AchievementsManager::instance.get();
-    size_t owned = dm ? dm->firebaseGameData.iconList.size() : 0;
-    size_t total = 0;
-    if (store)
-        for (const AvatarPage& page : store->avatarPages)
-            total += page.iconCostList.size();
-    if (achievements) {
-        total += achievements->achievementsList.size();
-        if (dm)
-            for (int32_t progress : dm->firebaseGameData.achievements)
-                owned += progress == -1 ? 1 : 0;
-    }
-    write(Part("unlockedAvatarsText"), std::to_string(owned));
-    write(Part("totalAvatarsText"), std::to_string(total));
-    GameObject* slider = Part("unlockedAvatarsSlider");
-    GameObject* fill = slider ? slider->findChild("Fill") : nullptr;
-    if (UiRect* r = fill ? fill->getComponent<UiRect>() : nullptr) {
-        const float share = total ? static_cast<float>(owned) / static_cast<float>(total) : 0;
-        r->anchorMax = {std::min(1.0f, share), 1};
-    }
 }
 
 }  // namespace mini_panel

@@ -57,8 +57,6 @@ void CallPasswordChange();
 void SummonAccountDelete();
 void DeleteYes();
 void DeleteNo();
-// The own avatars and badges: the counts over everything the store and the achievements offer.
-void SummonAvatars();
 
 }  // namespace mini_panel
 

@@ -239,7 +239,10 @@ TEST_F(SocialMenusTest, ARowOpensThatProfileOverTheLeaderboardAndClosingItReturn
     ASSERT_EQ(drawn.size(), 2u);
     calls.clear();
     press(drawn[1]);
-    frames(3);
+    frames(2);
+    EXPECT_TRUE(shown("Profile Menu", "profileLoading")) << "a short loading view first";
+    EXPECT_FALSE(shown("Profile Menu", "profileContainer"));
+    frames(30);
     EXPECT_EQ(calls.sounds(), std::vector<std::string>{"HudButtonPress"});
     EXPECT_TRUE(hud->IsOpen("Profile Menu"));
     EXPECT_TRUE(hud->IsOpen("Leaderboard Menu"));
@@ -479,6 +482,7 @@ TEST(SocialPictures, WritesTheSocialMenus) {
         shoot("leaderboard");
         hud->ProfileToLoad("p3");
         hud->ProfileState(true);
+        stage.engine->run(30);  // the profile's loading view first
         shoot("profile");
         hud->ProfileState(false);
         hud->LeaderboardState(false);

@@ -226,20 +226,20 @@ def profile_menu():
         unfriend_confirmation,
     ], active=False)
     signed = node("profileSignedElements", [rect((230, 130), (420, 64))], [
-        button("signOutButton", "ProfileMenu_Signed_SignOut", (-105, 0), (200, 58),
-               "profile_signout", color=RED, font=24),
+        button("signOutButton", "ProfileMenu_Signed_SignOut", (-105, 0), (204, 58),
+               "profile_signout", color=RED, font=20),
         button("changePasswordButton", "ProfileMenu_Signed_ChangePassword", (105, 0),
-               (200, 58), "profile_change_password", color=BLUE, font=22),
+               (204, 58), "profile_change_password", color=BLUE, font=18),
     ], active=False)
     anonymous = node("profileAnonymousElements", [rect((230, 130), (420, 64))], [
-        button("registerButton", "ProfileMenu_Anonymous_Register", (-105, 0), (200, 58),
-               "profile_register", color=GREEN, font=24),
-        button("deleteButton", "ProfileMenu_Anonymous_Delete", (105, 0), (200, 58),
-               "profile_delete", color=RED, font=24),
+        button("registerButton", "ProfileMenu_Anonymous_Register", (-105, 0), (204, 58),
+               "profile_register", color=GREEN, font=20),
+        button("deleteButton", "ProfileMenu_Anonymous_Delete", (105, 0), (204, 58),
+               "profile_delete", color=RED, font=20),
     ], active=False)
     details = node("profileContainer", [rect((0, -64), (960, 680))], [
         node("profileAvatar", [rect((-360, 150), (120, 120)), image(PALE)]),
-        button("summonAvatarButton", "ProfileMenu_Summon_Avatar", (-360, 62), (150, 40),
+        button("summonAvatarButton", "ProfileMenu_Summon_Avatar", (-360, 62), (190, 40),
                "profile_change_avatar", color=BLUE, font=20),
         label("profileUsernameShadow", (-88, 190), (400, 48), font=36, color="#000000",
               bold=True, align="left"),
@@ -248,11 +248,11 @@ def profile_menu():
         label("profileID", (-90, 116), (400, 28), font=18, color=GREY, align="left"),
         label("profileScoreLabel", (-140, 78), (300, 34), key="profile_best_distance", font=24,
               color=PALE, align="left"),
-        label("profileScore", (120, 78), (200, 34), font=26, color=GOLD, bold=True,
+        label("profileScore", (50, 78), (140, 34), font=26, color=GOLD, bold=True,
               align="left"),
         node("profileDevice", [rect((140, 192), (40, 40)), image(GREY)]),
         node("profileCountry", [rect((190, 192), (40, 28)), image(GREY)], active=False),
-        label("lastOnline", (230, 80), (420, 30), font=20, color=PALE),
+        label("lastOnline", (295, 80), (350, 30), font=20, color=PALE, align="right"),
         label("anonymousProfile", (230, 190), (420, 30), key="profile_anonymous_profile",
               font=22, color=ORANGE),
         label("cantAdd", (230, 130), (420, 50), key="profile_cant_add", font=22, color=PALE,
@@ -277,8 +277,27 @@ def profile_menu():
 
 # ---- Mini panel ----
 
-def popup(name, size, children):
-    return node(name, [rect((0, 0), size), image(PANEL)], children, active=False)
+def popup(name, size, children, color=PANEL):
+    return node(name, [rect((0, 0), size), image(color)], children, active=False)
+
+
+AVATAR_CELL = 96  # the chooser's rows; the chooser places them on a grid
+
+
+def profile_avatar_row():
+    """One avatar of the chooser: its picture, the worn marker, and the button that wears it."""
+    return node("Profile Avatar Row", [
+        {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+         "anchoredPosition": [0, 0], "sizeDelta": [AVATAR_CELL, AVATAR_CELL]},
+        image(PANEL_LIGHT),
+        {"type": "ProfileAvatarContent"},
+    ], [
+        node("avatar", [rect((0, 0), (AVATAR_CELL - 16, AVATAR_CELL - 16)), image(PALE)]),
+        node("selected", [rect((0, 0), (AVATAR_CELL, AVATAR_CELL)),
+                          {"type": "HudShape", "shape": "ring", "color": GOLD,
+                           "thickness": 0.08}], active=False),
+        node("equip", [stretch(), image("#00000000"), {"type": "UiButton"}]),
+    ])
 
 
 def mini_panel():
@@ -307,13 +326,13 @@ def mini_panel():
              [node("Fill", [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 1],
                              "pivot": [0, 0.5], "anchoredPosition": [0, 0],
                              "sizeDelta": [0, 0]}, image(GREEN)])]),
-        label("unlockedAvatarsText", (-40, 150), (80, 30), text="0", font=24, align="right"),
+        label("unlockedAvatarsText", (-54, 150), (80, 30), text="0", font=24, align="right"),
         label("avatarsOf", (0, 150), (20, 30), text="/", font=24),
-        label("totalAvatarsText", (40, 150), (80, 30), text="0", font=24, align="left"),
+        label("totalAvatarsText", (54, 150), (80, 30), text="0", font=24, align="left"),
         avatar_scroll,
         loading("avatarLoading"),
         close_button("avatarCloseButton", "MiniPanel_Close_Avatar", (-14, -14)),
-    ])
+    ], color="#17222e")  # opaque: the profile under it is busy
     register = popup("registerPanel", (700, 520), [
         label("registerTitle", (0, 214), (600, 50), key="minipanel_register_title", font=34,
               color=GOLD, bold=True),
@@ -368,7 +387,7 @@ def mini_panel():
 def main(argv):
     check = "--check" in argv
     templates = [leaderboard_menu(), leaderboard_row(), friends_menu(), friends_row(),
-                 profile_menu(), mini_panel()]
+                 profile_menu(), profile_avatar_row(), mini_panel()]
     stale = [t["name"] for t in templates if not write(BUNDLE, t, check)]
     if check and stale:
         print("out of date (run tools/ui/make_social.py): " + ", ".join(stale))
