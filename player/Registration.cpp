@@ -1,6 +1,7 @@
 #include "player/Registration.h"
 
 #include "platform/core/Template.h"
+#include "player/Body.h"
 #include "player/InputFrame_Manager.h"
 #include "player/PlayerController.h"
 #include "player/TobrinFollower.h"
@@ -15,6 +16,7 @@ void RegisterPlayerTypes() {
     PlayerController::registerType();
     platform::ComponentRegistry::add<InputFrame_Manager>("InputFrame_Manager");
     TobrinFollower::registerType();
+    Body::registerType();
 }
 
 }  // namespace tobrin

@@ -6,6 +6,7 @@
 #include "platform/render/BlendShapes.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/Rig.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ void registerRenderDataTypes() {
     Light::registerType();
     BlendShapes::registerType();
     Animator::registerType();
+    Rig::registerType();
 }
 
 }  // namespace platform
