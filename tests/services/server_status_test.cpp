@@ -36,7 +36,7 @@
 #include "services/AppVersion.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
-#include "tests/support/BackendLauncher.h"
+#include "tests/support/SuiteBackend.h"
 #include "tests/support/TestFolder.h"
 #include "ui/IntroManager.h"
 #include "ui/PersistentManager.h"
@@ -48,7 +48,6 @@ using platform::Reachability;
 
 namespace {
 
-const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
 const std::string kTobrin = std::string(TOBRIN_BIN_DIR) + "/tobrin";
 
 TEST(VersionCheck, ComparesNumberByNumberWithTheShorterListPadded) {
@@ -124,39 +123,14 @@ TEST(ServerState, OnlyTrueInEitherSpellingLetsThePlayerStay) {
 // server serves to the whole suite; every test starts from the operators' usual values.
 class ServerStatusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!fs::exists(kBackend))
-            return;
-        serverDir =
-            fs::temp_directory_path() / ("tobrin-status-server-" + std::to_string(::getpid()));
-        fs::remove_all(serverDir);
-        fs::create_directories(serverDir);
-        server = new test_support::BackendLauncher();
-        if (!server->start({kBackend,
-                            std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
-                            serverDir.string(),
-                            {},
-                            0,
-                            true})) {
-            delete server;
-            server = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        fs::remove_all(serverDir);
-    }
-    // An operator's change of a server value (JSON text), on the running server.
+    static void SetUpTestSuite() { server.start("status"); }
+    static void TearDownTestSuite() { server.stop(); }
     static bool setServer(const std::string& path, const std::string& json) {
-        const std::string cmd = kBackend + " --data-dir " + serverDir.string() + " set " + path +
-                                " '" + json + "' >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return server.set(path, json);
     }
 
     void SetUp() override {
-        if (!server)
+        if (!server.running())
             GTEST_SKIP() << "the local backend is not available";
         ASSERT_TRUE(setServer("serverData/serverOn", "true"));
         ASSERT_TRUE(setServer("serverData/windowsState", "true"));
@@ -183,7 +157,7 @@ protected:
         game = std::make_unique<GameBoot>(*engine, *bundles);
     }
     void TearDown() override {
-        if (!server)
+        if (!server.running())
             return;
         game.reset();
         engine.reset();
@@ -228,8 +202,7 @@ protected:
         return stepUntil([&user] { return user.done(); }) && user.succeeded();
     }
 
-    static inline test_support::BackendLauncher* server = nullptr;
-    static inline fs::path serverDir;
+    static inline test_support::SuiteBackend server;
     DataManager::Device device = DataManager::Device::Windows;
     fs::path data;
     std::unique_ptr<platform::Engine> engine;

@@ -31,8 +31,8 @@
 #include "services/BuildFlags.h"
 #include "services/DataManager.h"
 #include "services/FirebaseManager.h"
-#include "tests/support/BackendLauncher.h"
 #include "tests/support/PictureRun.h"
+#include "tests/support/SuiteBackend.h"
 #include "tests/support/TestFolder.h"
 #include "ui/CutsceneManager.h"
 #include "ui/IntroManager.h"
@@ -46,42 +46,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBackend = std::string(TOBRIN_BIN_DIR) + "/tobrin-backend";
-
 class IntroTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!fs::exists(kBackend))
-            return;
-        serverDir =
-            fs::temp_directory_path() / ("tobrin-intro-server-" + std::to_string(::getpid()));
-        fs::remove_all(serverDir);
-        fs::create_directories(serverDir);
-        server = new test_support::BackendLauncher();
-        if (!server->start({kBackend,
-                            std::string(TOBRIN_SOURCE_DIR) + "/backend/tobrin-backend.json",
-                            serverDir.string(),
-                            {},
-                            0,
-                            true})) {
-            delete server;
-            server = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        fs::remove_all(serverDir);
-    }
+    static void SetUpTestSuite() { server.start("intro"); }
+    static void TearDownTestSuite() { server.stop(); }
     static bool setServer(const std::string& path, const std::string& json) {
-        const std::string cmd = kBackend + " --data-dir " + serverDir.string() + " set " + path +
-                                " '" + json + "' >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return server.set(path, json);
     }
 
     void SetUp() override {
-        if (!server)
+        if (!server.running())
             GTEST_SKIP() << "the local backend is not available";
         ASSERT_TRUE(setServer("serverData/serverOn", "true"));
         ASSERT_TRUE(setServer("serverData/windowsState", "true"));
@@ -96,7 +70,7 @@ protected:
         FirebaseManager::settings().backendUrl = server->url();
     }
     void TearDown() override {
-        if (!server)
+        if (!server.running())
             return;
         shutDown();
         FirebaseManager::settings().backendUrl.clear();
@@ -188,8 +162,7 @@ protected:
     static DataManager* dm() { return DataManager::instance.get(); }
     static bool inGame() { return GameManager::instance && GameManager::instance->inGame; }
 
-    static inline test_support::BackendLauncher* server = nullptr;
-    static inline fs::path serverDir;
+    static inline test_support::SuiteBackend server;
     fs::path data;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::Input> input;
