@@ -306,7 +306,7 @@ def make_arm(name, length, sleeve, skin, sleeve_len, cuff=None, direction="left"
     return sprite(name, size, 40, parts)
 
 
-def make_head(name, skin, hair, style, hat=None):
+def make_head(name, skin, hair, style, hat=None, cloth=None):
     """Centred on the skull; the face looks left."""
     parts = []
     dark = shade(skin, -0.3)
@@ -349,7 +349,9 @@ def make_head(name, skin, hair, style, hat=None):
         parts.append(circle(37, -8, 3.5, "#d8d8e0", width=2))
     hats = {
         "hood": lambda: [path("M -36 2 Q -40 48 0 48 Q 40 48 44 0 Q 46 -34 28 -40 L 20 -22 "
-                              "Q 30 20 0 34 Q -24 36 -30 4 Z", hair)],
+                              "Q 30 20 0 34 Q -24 36 -30 4 Z", cloth or hair),
+                          path("M -30 4 Q -24 36 0 34 Q 30 20 20 -22", "none",
+                               shade(cloth or hair, -0.35), 4)],
         "hardhat": lambda: [path("M -36 20 Q -34 54 2 54 Q 34 54 36 20 Z", "#f2c21a"),
                             rect(-46, 14, 88, 10, "#f2c21a", rx=4, width=5),
                             line(2, 52, 2, 24, "#c89a10", 4)],
@@ -408,7 +410,7 @@ def look_sprites():
         parts = {
             "Torso": make_torso(base + "Torso", look),
             "Hips": make_hips(base + "Hips", look),
-            "Head": make_head(base + "Head", skin, hair, style, hat),
+            "Head": make_head(base + "Head", skin, hair, style, hat, top),
             "Arm": make_arm(base + "Arm", ARM_LEN, sleeve_colour, skin, sleeve, cuff),
             "Leg": make_leg(base + "Leg", LEG_LEN, pants, shoe, skin if trade == "dress" else None,
                             torn=trade in ("punk", "farmer", "road"),
@@ -485,7 +487,10 @@ def blast_sprites():
         r = 210 if i % 2 == 0 else 150 + (i * 37 % 5) * 8
         a = math.radians(i * 15)
         spikes.append((math.cos(a) * r, math.sin(a) * r))
-    sprite("Zombie Blast", 440, 440, [poly(spikes, "#ff8a1e", "#b83a10", 8)])
+    fire = ('<defs><radialGradient id="b" gradientUnits="userSpaceOnUse" cx="0" cy="0" r="210">'
+            '<stop offset="0" stop-color="#ffd23a"/><stop offset="0.55" stop-color="#ff8a1e"/>'
+            '<stop offset="1" stop-color="#e0401a"/></radialGradient></defs>')
+    sprite("Zombie Blast", 440, 440, [fire, poly(spikes, "url(#b)", "#a8300c", 8)])
     core = []
     for i in range(16):
         r = 115 if i % 2 == 0 else 80
