@@ -819,9 +819,9 @@ def zombie_poses(mirror):
         (0.08, {"Arm Front": -70, "Arm Back": -60, "Head": 18, "Leg Front": -20},
          {"lean": -18, "bob": 0.04}),
         (0.25, {"Arm Front": -90, "Arm Back": -100, "Head": 20, "Leg Front": -30, "Leg Back": -10},
-         {"lean": -10, "tip": -50, "drop": 0.1}),
+         {"lean": -10, "tip": -50, "drop": -0.04}),
         (0.4, {"Arm Front": -110, "Arm Back": -120, "Head": 10, "Leg Front": -12, "Leg Back": -4},
-         {"lean": 0, "tip": -88, "drop": 0.55}),
+         {"lean": 0, "tip": -88, "drop": -0.2}),
     ], 0.4, False, **common)
     poses["die"] = poses["hurt"]
     return poses
@@ -970,6 +970,17 @@ def gallery(out_dir, looks, specials):
         four.append('<g transform="translate(%d 520) scale(1.55)">%s</g>' % (
             185 + i * 305, figure(looks[idx], 0, 0, pose=pose)))
     render("".join(four), os.path.join(out_dir, "zombie-four.png"), backdrop="#5a6a3a")
+    # the poses, key by key: a run, an attack, a fall, and the horde's jump
+    horde = horde_poses()
+    rows = [(walk["run"], looks[0], False, [0, 1, 2, 3]), (walk["attack"], looks[6], False, [0, 1, 2, 3]),
+            (walk["hurt"], looks[9], False, [0, 1, 2, 3]), (horde["jump"], looks[2], True, [0, 1, 2, 4])]
+    strip = []
+    for r, (pose, parts, mirror, keys) in enumerate(rows):
+        for k, ki in enumerate(keys):
+            one = {"parts": {n: [v[ki]] for n, v in pose["parts"].items()}}
+            strip.append('<g transform="translate(%d %d) scale(0.62)">%s</g>' % (
+                90 + (r % 2) * 640 + k * 150, 250 + (r // 2) * 330, figure(parts, 0, 0, mirror, one)))
+    render("".join(strip), os.path.join(out_dir, "zombie-poses.png"), backdrop="#4a5a4a")
     # bats: hanging, flapping and swooping
     bats = []
     for i, (lrot, sy) in enumerate(((62, 0.8), (38, 1.0), (-38, 0.75), (-55, 0.9))):
