@@ -55,11 +55,6 @@ def shade(hex_colour, k):
     return "#%02x%02x%02x" % (r, g, b)
 
 
-def outlined(shape, fill, extra=""):
-    return '<%s fill="%s" stroke="%s" stroke-width="%d" stroke-linejoin="round"%s/>' % (
-        shape, fill, INK, LINE, extra)
-
-
 def path(d, fill, stroke=INK, width=LINE, extra=""):
     s = ' stroke="%s" stroke-width="%s" stroke-linejoin="round" stroke-linecap="round"' % (
         stroke, f(width)) if stroke else ""
@@ -104,11 +99,6 @@ def sprite(name, w, h, parts):
 def svg_text(w, h, body):
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s" viewBox="0 0 %s %s">\n'
             '%s\n</svg>\n' % (f(w), f(h), f(w), f(h), body))
-
-
-def flip_y(parts):
-    """Parts are authored with y up; SVG text has y down inside the group (scale(1 -1))."""
-    return parts
 
 
 # ----------------------------------------------------------------------------------------------
@@ -256,11 +246,10 @@ def make_hips(name, look):
         return sprite(name, 100, 80, [poly([(-30, 10), (30, 10)] + hem, top),
                                       line(-6, 6, -14, -26, shade(top, -0.3), 4),
                                       line(14, 6, 18, -24, shade(top, -0.3), 4)])
-    colour = pants if trade != "worker" else pants
-    return sprite(name, 80, 40, [rect(-32, -14, 64, 28, colour, rx=8),
-                                 rect(-32, 4, 64, 10, shade(colour, -0.35), rx=4, width=3)
-                                 if trade not in ("track", "nurse") else
-                                 line(-28, 8, 28, 8, shade(colour, -0.3), 4)])
+    # elastic waists have no belt
+    belt = (line(-28, 8, 28, 8, shade(pants, -0.3), 4) if trade in ("track", "nurse") else
+            rect(-32, 4, 64, 10, shade(pants, -0.35), rx=4, width=3))
+    return sprite(name, 80, 40, [rect(-32, -14, 64, 28, pants, rx=8), belt])
 
 
 def make_leg(name, length, pants, shoe, skin=None, torn=False, stripe=None):
@@ -382,7 +371,7 @@ def make_head(name, skin, hair, style, hat=None, cloth=None):
 
 
 TRADE_STYLE = {
-    # trade: hair style, hat, sleeve length of the top (art units), cuff colour
+    # trade: hair style, hat, sleeve length of the top (art units)
     "farmer": ("messy", None, 40),
     "hoodie": ("short", "hood", 60),
     "worker": ("short", "hardhat", 22),
@@ -406,12 +395,11 @@ def look_sprites():
         style, hat, sleeve = TRADE_STYLE[trade]
         base = "Zombie %s " % name
         cuff = "#f4f4f4" if trade == "track" else None
-        sleeve_colour = "#ff7a1a" if trade == "road" and False else top
         parts = {
             "Torso": make_torso(base + "Torso", look),
             "Hips": make_hips(base + "Hips", look),
             "Head": make_head(base + "Head", skin, hair, style, hat, top),
-            "Arm": make_arm(base + "Arm", ARM_LEN, sleeve_colour, skin, sleeve, cuff),
+            "Arm": make_arm(base + "Arm", ARM_LEN, top, skin, sleeve, cuff),
             "Leg": make_leg(base + "Leg", LEG_LEN, pants, shoe, skin if trade == "dress" else None,
                             torn=trade in ("punk", "farmer", "road"),
                             stripe="#f4f4f4" if trade == "track" else None),
@@ -764,7 +752,7 @@ def body_pose(rest, frames, length, loop, prefix="", mirror=False, attached=(), 
             rot = rots.get(p, 0.0)
             if p in attached:
                 pos = rot_about(pos, waist, lean)
-                rot += lean if p == "Head" else lean
+                rot += lean
             if p == "Torso":
                 rot += lean
             if p in attached or p == "Torso":
