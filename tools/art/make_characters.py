@@ -5,6 +5,7 @@ that wear them and the pose files that move them.
 
     tools/art/make_characters.py                 write sprites, templates and poses
     tools/art/make_characters.py --gallery DIR   also write composed gallery sheets (SVG) to DIR
+    tools/art/make_characters.py --check         fail if a written file differs from the script
 
 Standard library only; the output is the same on every run.
 """
@@ -1286,6 +1287,16 @@ def coffin_poses():
         d = "Dancer %d" % i
         push[d + "/Leg Front"] = keys([0, 0.1, 0.9, 1.0], rot=[0, 34, 34, 0])
         push[d + "/Leg Back"] = keys([0, 0.1, 0.9, 1.0], rot=[0, -34, -34, 0])
+    Td = [0, 0.3, 1.0]
+    die = {"Coffin": keys(Td, pos=[(0, 1.76), (0.1, 1.5), (0.2, 0.36)], rot=[0, -20, -8]),
+           "Coffin/Lid": keys(Td, pos=[(0.02, 0.27), (0.2, 0.5), (0.5, 0.2)], rot=[0, -30, -70])}
+    for i in range(1, 5):
+        d = "Dancer %d" % i
+        x = (-0.9, -0.3, 0.3, 0.9)[i - 1]
+        # the bearers scatter, two each way
+        dx = -0.5 if i <= 2 else 0.5
+        die[d] = keys(Td, pos=[(x, 0), (x + dx * 0.4, 0.1), (x + dx, 0)])
+        die[d + "/Arm"] = keys(Td, rot=[0, 40 if dx < 0 else -40, 60 if dx < 0 else -60])
     return {
         "run": {"length": 0.5, "loop": True, "parts": run},
         "trex": {"length": 0.5, "loop": True, "parts": run},
@@ -1293,6 +1304,7 @@ def coffin_poses():
         "fall": {"length": 0.5, "loop": True, "parts": fall},
         "push": {"length": 1.0, "loop": False, "parts": push},
         "hurt": {"length": 0.3, "loop": False, "parts": hurt},
+        "die": {"length": 1.0, "loop": False, "parts": die},
         "look": {"length": 0.6, "loop": False, "parts": run},
     }
 
@@ -1386,7 +1398,19 @@ def pet_poses():
 # Writing
 
 
+CHECK = []  # with --check: the files that differ from what this script writes
+
+
 def write(path_, text):
+    if CHECK:
+        try:
+            with open(path_, encoding="utf-8", newline="") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            CHECK.append(os.path.relpath(path_, ROOT))
+        return
     os.makedirs(os.path.dirname(path_), exist_ok=True)
     with open(path_, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
@@ -1630,6 +1654,9 @@ def write_gallery(out_dir, sprites):
 
 
 def main(argv):
+    check = argv[:1] == ["--check"]
+    if check:
+        CHECK.append(None)  # switches write() to comparing
     sprites = all_sprites()
     os.makedirs(SPRITES, exist_ok=True)
     for name, d in sorted(sprites.items()):
@@ -1638,6 +1665,11 @@ def main(argv):
     write_poses()
     if len(argv) >= 2 and argv[0] == "--gallery":
         write_gallery(argv[1], sprites)
+    if check:
+        stale = [p for p in CHECK if p]
+        for p in stale:
+            print("not as tools/art/make_characters.py writes it: " + p)
+        return 1 if stale else 0
     return 0
 
 
