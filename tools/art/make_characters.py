@@ -25,6 +25,7 @@ INK = "#1d1420"  # outline of every part
 RIM = "#fff3d6"  # light rim around the hero so he reads on any sky
 OUT = 6  # outline width, art units
 RIM_W = 12  # rim stroke width (drawn under the outline, so about 3 units show)
+LIMB_RIM_W = 9  # thinner on the limbs, whose rims cross the body at the joints
 
 # ---------------------------------------------------------------------------------------------
 # SVG helpers
@@ -72,11 +73,13 @@ class Doc:
     def add(self, s):
         self.body.append(s)
 
+    rim_w = RIM_W
+
     def sticker(self, shape, fill, rim=True, width=OUT):
         """A silhouette shape: light rim, then the fill with the dark outline."""
         if rim:
-            self.add(_with(shape, 'fill="none" stroke="%s" stroke-width="%d" stroke-linejoin="round" '
-                                  'stroke-linecap="round"' % (RIM, RIM_W)))
+            self.add(_with(shape, 'fill="none" stroke="%s" stroke-width="%g" stroke-linejoin="round" '
+                                  'stroke-linecap="round"' % (RIM, self.rim_w)))
         self.add(_with(shape, 'fill="%s" stroke="%s" stroke-width="%d" stroke-linejoin="round" '
                               'stroke-linecap="round"' % (fill, INK, width)))
 
@@ -330,6 +333,7 @@ def draw_hair(s):
 def draw_upper_arm(s):
     W, H = 22, 42
     d = Doc(W, H)
+    d.rim_w = LIMB_RIM_W
     sleeve = s["top"] if s["cut"] not in ("tank",) else s["skin"]
     d.sticker(limb(W, H, 17, 14, 7), d.grad(sleeve, 3, 0, 19, 0))
     if s["cut"] == "tee":
@@ -342,6 +346,7 @@ def draw_upper_arm(s):
 def draw_lower_arm(s):
     W, H = 20, 40
     d = Doc(W, H)
+    d.rim_w = LIMB_RIM_W
     bare = s["cut"] in ("tee", "tank", "ranger")
     colour = s["skin"] if bare else s["top"]
     d.sticker(limb(W, H, 14, 12, 7), d.grad(colour, 3, 0, 17, 0))
@@ -362,6 +367,7 @@ def draw_hand(s):
 def draw_thigh(s):
     W, H = 28, 52
     d = Doc(W, H)
+    d.rim_w = LIMB_RIM_W
     d.sticker(limb(W, H, 21, 17, 7), d.grad(s["pants"], 3, 0, 25, 0))
     if s["cut"] == "ranger" or s["shins"] == "bare":
         d.flat(rect(7, 38, 14, 3), shade(s["pants"], -0.3))
@@ -374,6 +380,7 @@ def draw_thigh(s):
 def draw_shin(s):
     W, H = 24, 48
     d = Doc(W, H)
+    d.rim_w = LIMB_RIM_W
     kind = s["shins"]
     colour = {"pants": s["pants"], "socks": s["skin"], "bare": s["skin"],
               "boots": s["shoe"]}[kind]
@@ -890,8 +897,8 @@ def hero_limb_arm(side, pos, z):
         obj("Elbow", (0, -0.31, -0.002), [
             hero_part("Lower Arm", (0, -0.13, 0)),
             obj("Wrist", (0, -0.29, -0.002), [hero_part("Hand", (0, -0.02, 0))]
-                + ([obj("Wrench", (0.04, -0.02, 0.001), sprite="Mechanic Wrench",
-                        size=EXTRA_SIZES["Wrench"], rot=-30, extra=True)] if side == "Front" else [])),
+                + ([obj("Wrench", (0.02, -0.2, 0.001), sprite="Mechanic Wrench",
+                        size=EXTRA_SIZES["Wrench"], rot=170, extra=True)] if side == "Front" else [])),
         ]),
     ])
 
@@ -913,7 +920,7 @@ EXTRA_PLACES = {  # extra part -> (parent path inside the hero, position)
     "Cape": ("Hips/Spine", (-0.2, 0.22, 0.045)),
     "Scarf": ("Hips/Spine/Neck", (0.02, -0.12, -0.009)),
     "Sunglasses": ("Hips/Spine/Neck", (0.02, 0.2, -0.009)),
-    "Clover": ("Hips/Spine", (0.12, 0.5, -0.003)),
+    "Clover": ("Hips/Spine", (0.2, 0.48, -0.003)),
     "Kit Bag": ("Hips/Spine", (-0.3, 0.36, 0.02)),
 }
 EXTRA_ROT = {"Shovel": -24, "Cape": -6}
