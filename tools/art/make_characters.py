@@ -1652,6 +1652,22 @@ def write_gallery(out_dir, sprites):
     parts.append(compose(jdog_rig(), sprites, (380, 330, 260), pp["jetpack run"], 0.1))
     parts.append(compose(sdog_rig(), sprites, (860, 560, 260), pp["samurai run"], 0.1))
     write(os.path.join(out_dir, "hero-pets.svg"), sheet(1280, 720, "\n".join(parts)))
+    # the hero against the skies of the five zones (city dusk, park day, cemetery night,
+    # industrial smog, military haze), the skin tone next to the city's peach sky included
+    skies = (("#f3c79a", "#f8dcb8"), ("#7ec8f0", "#d8f0ff"), ("#1e1a36", "#4a3a66"),
+             ("#8a8478", "#c0b8a4"), ("#c8b88a", "#e8dcb0"))
+    parts = []
+    for i, (top, bottom) in enumerate(skies):
+        parts.append('<defs><linearGradient id="sky%d" gradientUnits="userSpaceOnUse" x1="0" y1="0" '
+                     'x2="0" y2="720"><stop offset="0" stop-color="%s"/><stop offset="1" '
+                     'stop-color="%s"/></linearGradient></defs><rect x="%d" y="0" width="256" '
+                     'height="720" fill="url(#sky%d)"/>' % (i, top, bottom, i * 256, i))
+    parts.append(ground(600, 1280, "#4a3e34"))
+    for i in range(5):
+        parts.append(compose(hero, sprites, (i * 256 + 70, 600, 120), poses["run"], 0.0, "Tobrin"))
+        parts.append(compose(hero, sprites, (i * 256 + 185, 600, 120), poses["run"], 0.25,
+                             SKIN_ORDER[(i * 2 + 1) % len(SKIN_ORDER)]))
+    write(os.path.join(out_dir, "hero-skies.svg"), sheet(1280, 720, "\n".join(parts)))
     # poses of the base skin
     parts = [ground(600, 1280)]
     for i, (pname, t) in enumerate((("run", 0.0), ("run", 0.125), ("jump", 0.3), ("fall", 0.1),
