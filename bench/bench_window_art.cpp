@@ -4,12 +4,14 @@
 // as a flat quad in its colour, both in the same run, through the window's painter. Counters:
 // microseconds per frame of each, their ratio, and the draw calls per frame of each.
 //     build/bin/tobrin_bench --benchmark_filter=WindowArt
+// (TOBRIN_ART_FRAME=F.png writes the art frame as a picture.)
 // Argument 0 draws with SDL's software renderer into memory (no display needed); 1 with a
 // hidden window's own renderer (under xvfb-run: the driver a window uses).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,14 @@ void BM_WindowArtFrame(benchmark::State& state) {
         canvas->finish();
     };
     drawArt();  // rasterises and packs: the first frame's work, not timed
+    // TOBRIN_ART_FRAME=F.png keeps a picture of the frame, to look at.
+    if (const char* path = std::getenv("TOBRIN_ART_FRAME")) {
+        canvas->clear({0.2f, 0.2f, 0.25f, 1});
+        for (const Item& it : items)
+            painter.drawSpriteQuad(it.sprite, it.corners, {1, 1, 1, 1});
+        canvas->read().writePng(path);
+        canvas->finish();
+    }
     drawFlat();
     double art = 0, flat = 0;
     int artCalls = 0, flatCalls = 0;
