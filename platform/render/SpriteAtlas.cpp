@@ -63,13 +63,35 @@ SpriteAtlas::SpriteAtlas(PageSink& sink, int pageSize, int padding)
     : sink_(sink), packer_(pageSize, padding) {}
 
 AtlasSlot SpriteAtlas::add(const Screenshot& pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        pixels.rgba.size() < static_cast<size_t>(pixels.width) * pixels.height * 4)
+        return {};
     const int before = packer_.pageCount();
     const AtlasSlot slot = packer_.place(pixels.width, pixels.height);
     if (!slot.valid())
         return slot;
     if (packer_.pageCount() > before)
         sink_.createPage(slot.page, packer_.pageWidth(slot.page), packer_.pageHeight(slot.page));
-    sink_.upload(slot.page, slot.x, slot.y, pixels);
+    const int pad = packer_.padding();
+    if (pad == 0) {
+        sink_.upload(slot.page, slot.x, slot.y, pixels);
+        return slot;
+    }
+    // The padding repeats the picture's edge pixels, so that a filtered edge (a ground tile
+    // beside the next) samples the picture itself, not the empty page: no seams.
+    Screenshot cell;
+    cell.width = pixels.width + 2 * pad;
+    cell.height = pixels.height + 2 * pad;
+    cell.rgba.resize(static_cast<size_t>(cell.width) * cell.height * 4);
+    for (int y = 0; y < cell.height; ++y) {
+        const int sy = std::clamp(y - pad, 0, pixels.height - 1);
+        for (int x = 0; x < cell.width; ++x) {
+            const int sx = std::clamp(x - pad, 0, pixels.width - 1);
+            std::copy_n(&pixels.rgba[(static_cast<size_t>(sy) * pixels.width + sx) * 4], 4,
+                        &cell.rgba[(static_cast<size_t>(y) * cell.width + x) * 4]);
+        }
+    }
+    sink_.upload(slot.page, slot.x - pad, slot.y - pad, cell);
     return slot;
 }
 

@@ -15,7 +15,7 @@ struct AtlasSlot {
 };
 
 // Places rectangles on pages of a fixed size, in rows (shelves), each picture with `padding`
-// free pixels on every side so that filtering never bleeds a neighbour in. A picture that
+// pixels of its own on every side so that filtering never bleeds a neighbour in. A picture that
 // does not fit on a page gets a page of its own, just its size.
 class ShelfPacker {
 public:
@@ -57,7 +57,8 @@ public:
     };
     SpriteAtlas(PageSink& sink, int pageSize = 2048, int padding = 2);
 
-    // Places the picture and uploads its pixels; an empty picture gets no slot.
+    // Places the picture and uploads its pixels, its edge repeated over its padding; an empty
+    // picture gets no slot.
     AtlasSlot add(const Screenshot& pixels);
     const ShelfPacker& packer() const { return packer_; }
 

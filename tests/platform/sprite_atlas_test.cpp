@@ -2,6 +2,7 @@
 // large for a page gets one of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -11,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-// Pages kept in memory, every byte starting as a marker that no picture uses.
+// Pages kept in memory, starting empty; a write over bytes already written is a failure.
 struct MemoryPages final : SpriteAtlas::PageSink {
     struct Page {
         int w = 0, h = 0;
@@ -79,18 +80,20 @@ TEST(SpriteAtlas, KeepsEveryPicturesPixelsWithPaddingAround) {
                 ASSERT_EQ(p[1], static_cast<uint8_t>(x));
                 ASSERT_EQ(p[2], static_cast<uint8_t>(y));
             }
-        // Two pixels of padding on every side hold nothing.
+        // Two pixels of padding on every side repeat the nearest edge pixel (no seams when
+        // filtered), and belong to this picture alone.
         for (int y = s.y - 2; y < s.y + s.h + 2; ++y)
             for (int x = s.x - 2; x < s.x + s.w + 2; ++x) {
-                const bool inside = x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h;
-                if (inside)
-                    continue;
                 ASSERT_GE(x, 0);
                 ASSERT_GE(y, 0);
                 ASSERT_LT(x, page.w);
                 ASSERT_LT(y, page.h);
-                EXPECT_EQ(page.rgba[(static_cast<size_t>(y) * page.w + x) * 4 + 3], 0)
-                    << "padding of picture " << i << " used at " << x << "," << y;
+                const uint8_t* p = &page.rgba[(static_cast<size_t>(y) * page.w + x) * 4];
+                const int ex = std::clamp(x - s.x, 0, s.w - 1),
+                          ey = std::clamp(y - s.y, 0, s.h - 1);
+                ASSERT_EQ(p[0], i + 1) << "padding of picture " << i << " at " << x << "," << y;
+                ASSERT_EQ(p[1], static_cast<uint8_t>(ex));
+                ASSERT_EQ(p[2], static_cast<uint8_t>(ey));
             }
     }
     // The 300-wide picture has a page of its own, sized to it; nothing else shares it.

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/io/Assets.h"
@@ -175,4 +177,32 @@ TEST_F(SpritePainterTest, AnUnreadablePictureDrawsAsItsBox) {
     painter->drawSprite(s, {10, 10, 40, 40}, {0, 1, 0, 1});
     EXPECT_TRUE(near(at(30, 30), {0, 1, 0, 1}));
     EXPECT_EQ(painter->spritePixels(s), std::make_pair(0, 0));
+}
+
+TEST_F(SpritePainterTest, APngSpriteKeepsItsOwnPixelsOnItsBundlesPage) {
+    Screenshot png;
+    png.width = 6;
+    png.height = 4;
+    png.rgba.assign(6 * 4 * 4, 255);
+    for (int i = 0; i < 6 * 4; ++i)
+        png.rgba[static_cast<size_t>(i) * 4 + 1] = 0;  // magenta
+    const std::string path = ::testing::TempDir() + "sprite_png_test.png";
+    ASSERT_TRUE(png.writePng(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> data(4096);
+    data.resize(std::fread(data.data(), 1, data.size(), f));
+    std::fclose(f);
+    std::remove(path.c_str());
+    Bundle bundle("art",
+                  {{"sprites/Dot.png", data}, {"sprites/Red.svg", bytes(square("#ff0000"))}});
+    const SpriteAsset* dot = bundle.load<SpriteAsset>("Dot");
+    const SpriteAsset* red = bundle.load<SpriteAsset>("Red");
+    painter->drawSprite(dot, {10, 10, 60, 40}, {1, 1, 1, 1});
+    painter->drawSprite(red, {80, 10, 40, 40}, {1, 1, 1, 1});
+    EXPECT_EQ(painter->spritePixels(dot), std::make_pair(6, 4));
+    EXPECT_TRUE(near(at(40, 30), {1, 0, 1, 1}));
+    EXPECT_TRUE(near(at(100, 30), {1, 0, 0, 1}));
+    EXPECT_EQ(painter->drawCalls(), 1);  // one page for both
+    EXPECT_EQ(painter->atlasPages(), 1);
 }
