@@ -65,7 +65,7 @@ std::optional<Screenshot> decodePng(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 DisplaySdlPainter::Atlas::Atlas(SDL_Renderer* r, int pageSide)
-    : renderer(r), packer(*this, pageSide, 2) {}
+    : renderer(r), packer(*this, pageSide, kPadding) {}
 
 DisplaySdlPainter::Atlas::~Atlas() {
     for (SDL_Texture* t : pages)
@@ -103,8 +103,10 @@ DisplaySdlPainter::DisplaySdlPainter(SDL_Renderer* renderer)
       }) {
     SDL_RendererInfo info{};
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
-        info.max_texture_height > 0)
-        pageSide_ = std::min({kPageSide, info.max_texture_width, info.max_texture_height});
+        info.max_texture_height > 0) {
+        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+        pageSide_ = std::min(kPageSide, maxTexture_);
+    }
 }
 
 DisplaySdlPainter::~DisplaySdlPainter() {
@@ -179,7 +181,10 @@ bool DisplaySdlPainter::rasterise(const SpriteAsset& sprite, float needW, float 
         pixels = rasteriseSvg(text, static_cast<int>(w), static_cast<int>(h));
     } else {
         pixels = decodePng(sprite.bytes);
-        if (pixels && (pixels->width > pageSide_ || pixels->height > pageSide_)) {
+        // With its padding it must fit in one texture (a page of its own when over a page).
+        const int pad = 2 * kPadding;
+        if (pixels && maxTexture_ > 0 &&
+            (pixels->width + pad > maxTexture_ || pixels->height + pad > maxTexture_)) {
             Log::warning("a sprite of " + std::to_string(pixels->width) + " x " +
                          std::to_string(pixels->height) + " px is larger than a texture may be");
             pixels.reset();

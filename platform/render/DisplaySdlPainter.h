@@ -25,6 +25,7 @@ public:
     // The largest side an SVG picture is rasterised at, and an atlas page's side.
     static constexpr int kMaxSpriteSide = 1024;
     static constexpr int kPageSide = 2048;
+    static constexpr int kPadding = 2;
 
     explicit DisplaySdlPainter(SDL_Renderer* renderer);
     ~DisplaySdlPainter() override;
@@ -87,6 +88,7 @@ private:
 
     SDL_Renderer* renderer_;
     int pageSide_ = kPageSide;
+    int maxTexture_ = 0;  // the renderer's largest texture side; 0 when it sets none
     std::map<std::tuple<std::string, int, bool>, Cached> texts_;
     std::map<std::string, std::unique_ptr<Atlas>> atlases_;
     std::map<const SpriteAsset*, SpriteEntry> sprites_;
