@@ -150,7 +150,10 @@ void BM_WindowArtFrame(benchmark::State& state) {
             painter.fillPolygon(it.corners, 4, it.flat);
         canvas->finish();
     };
-    drawArt();  // rasterises and packs: the first frame's work, not timed
+    // The first frame rasterises and packs: counted on its own, not in the timed frames.
+    const Clock::time_point first = Clock::now();
+    drawArt();
+    const double firstFrame = std::chrono::duration<double>(Clock::now() - first).count();
     // TOBRIN_ART_FRAME=F.png keeps a picture of the frame, to look at.
     if (const char* path = std::getenv("TOBRIN_ART_FRAME")) {
         canvas->clear({0.2f, 0.2f, 0.25f, 1});
@@ -181,6 +184,7 @@ void BM_WindowArtFrame(benchmark::State& state) {
     state.counters["art_draw_calls"] = artCalls;
     state.counters["flat_draw_calls"] = flatCalls;
     state.counters["atlas_pages"] = painter.atlasPages();
+    state.counters["first_art_frame_us"] = firstFrame * 1e6;
     state.SetLabel("renderer " + canvas->rendererName());
 }
 
