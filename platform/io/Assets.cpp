@@ -21,6 +21,13 @@ bool TextAsset::parse(const std::vector<uint8_t>& bytes) {
 
 bool SpriteAsset::parse(const std::vector<uint8_t>& b) {
     bytes = b;
+    // PNG files begin with a binary signature; an SVG document with markup (after an optional
+    // byte-order mark and blanks).
+    size_t i = b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
+    while (i < b.size() && i < 4096 &&
+           (b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n'))
+        ++i;
+    vector = i < b.size() && b[i] == '<';
     return true;
 }
 

@@ -50,11 +50,13 @@ public:
     bool parse(const std::vector<uint8_t>& bytes);
 };
 
-// A picture, kept encoded (PNG) until a renderer decodes it.
+// A picture, kept encoded (PNG, or SVG drawn at the size it is shown at) until a window's
+// painter decodes it; headless runs never do.
 class SpriteAsset final : public Asset {
 public:
     static constexpr const char* kFolder = "sprites/";
     std::vector<uint8_t> bytes;
+    bool vector = false;  // an SVG document rather than a PNG
     bool parse(const std::vector<uint8_t>& b);
 };
 

@@ -66,16 +66,20 @@ void drawShape(const ShapeRenderer& r, const CameraView& view, DisplayPainter& p
 }
 
 void drawSprite(const SpriteRenderer& r, const CameraView& view, DisplayPainter& painter) {
-    const Vec3 p = r.transform().position();
-    const Vec3 scale = r.transform().lossyScale();
-    const float unit = view.pixelsPerUnit * view.depthScale(p.z);
-    const Vec2 c = view.toScreen({p.x + r.offset.x, p.y + r.offset.y, p.z});
-    const float w = r.size.x * std::abs(scale.x) * unit, h = r.size.y * std::abs(scale.y) * unit;
-    const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
-    if (const SpriteAsset* sprite = DisplayList::resolveSprite(r.sprite))
-        painter.drawSprite(sprite, rect, r.color);
+    Vec2 corners[4];
+    DisplayList::spriteCorners(r, view, corners);
+    if (const SpriteAsset* sprite = DisplayList::resolveSprite(r.sprite)) {
+        painter.drawSpriteQuad(sprite, corners, r.color);
+        return;
+    }
+    const bool upright = corners[0].y == corners[1].y && corners[0].x == corners[3].x;
+    if (upright)
+        painter.fillRect(
+            {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[3].y),
+             std::abs(corners[1].x - corners[0].x), std::abs(corners[3].y - corners[0].y)},
+            r.color);
     else
-        painter.fillRect(rect, r.color);
+        painter.fillPolygon(corners, 4, r.color);
 }
 
 void drawText(const TextRenderer& r, const CameraView& view, DisplayPainter& painter) {
@@ -137,6 +141,9 @@ public:
     void drawSprite(const SpriteAsset* s, const Rect& r, Color c) override {
         inner_.drawSprite(s, r, lit(c));
     }
+    void drawSpriteQuad(const SpriteAsset* s, const Vec2 corners[4], Color c) override {
+        inner_.drawSpriteQuad(s, corners, lit(c));
+    }
     void drawText(std::string_view t, Vec2 p, int px, bool bold, Color c) override {
         inner_.drawText(t, p, px, bold, lit(c));
     }
@@ -153,6 +160,29 @@ private:
 };
 
 }  // namespace
+
+void DisplayList::spriteCorners(const SpriteRenderer& r, const CameraView& view, Vec2 out[4]) {
+    const Transform& t = r.transform();
+    const Vec3 p = t.position();
+    const Vec3 scale = t.lossyScale();
+    const float unit = view.pixelsPerUnit * view.depthScale(p.z);
+    const Vec2 c = view.toScreen(p);
+    // In the object's own frame (world units, y up): the picture's corners around its offset,
+    // mirrored by a flip or a negative scale, then scaled and turned with the object.
+    const float sx = scale.x * (r.flipX ? -1.0f : 1.0f), sy = scale.y * (r.flipY ? -1.0f : 1.0f);
+    const float hw = r.size.x / 2, hh = r.size.y / 2;
+    const Vec2 local[4] = {{-hw, hh}, {hw, hh}, {hw, -hh}, {-hw, -hh}};
+    const float angle = t.eulerAngles().z * kDegToRad;
+    const bool turned = std::abs(angle) >= 1e-4f;
+    const float cs = turned ? std::cos(angle) : 1.0f, sn = turned ? std::sin(angle) : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        // The offset is not mirrored: a flipped part stays where it hangs.
+        const float lx = local[i].x * sx + r.offset.x * scale.x;
+        const float ly = local[i].y * sy + r.offset.y * scale.y;
+        const float wx = lx * cs - ly * sn, wy = lx * sn + ly * cs;
+        out[i] = {c.x + wx * unit, c.y - wy * unit};
+    }
+}
 
 void DisplayList::setSpriteResolver(SpriteResolver resolver) {
     spriteResolver() = std::move(resolver);

@@ -11,6 +11,7 @@ namespace platform {
 
 class Renderer;
 class SpriteAsset;
+class SpriteRenderer;
 class SceneManager;
 
 // The world's drawing for one frame: gathers the visible renderers of every loaded scene in
@@ -37,6 +38,10 @@ public:
     using SpriteResolver = std::function<const SpriteAsset*(const std::string& name)>;
     static void setSpriteResolver(SpriteResolver resolver);
     static const SpriteAsset* resolveSprite(const std::string& name);
+    // Where a sprite renderer's picture corners (top-left, top-right, bottom-right,
+    // bottom-left of the picture) land on screen: `size` around the object plus `offset`, both
+    // scaled and turned with it, mirrored by flipX/flipY or a negative scale.
+    static void spriteCorners(const SpriteRenderer& r, const CameraView& view, Vec2 out[4]);
 
     // Visible renderers in drawing order: render queue, then farthest first (bigger z),
     // then sorting order, then scene order.

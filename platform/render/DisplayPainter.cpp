@@ -10,6 +10,18 @@ Rect Rect::intersect(const Rect& o) const {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+void DisplayPainter::drawSpriteQuad(const SpriteAsset* sprite, const Vec2 corners[4], Color tint) {
+    const bool upright = corners[0].y == corners[1].y && corners[0].x == corners[3].x &&
+                         corners[1].x > corners[0].x && corners[3].y > corners[0].y;
+    if (upright)
+        drawSprite(
+            sprite,
+            {corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y},
+            tint);
+    else
+        fillPolygon(corners, 4, tint);
+}
+
 void DisplayPainter::strokeRect(const Rect& r, float width, Color c) {
     if (width <= 0)
         return;

@@ -27,6 +27,11 @@ public:
     // A convex polygon (rotated boxes).
     virtual void fillPolygon(const Vec2* points, int count, Color c) = 0;
     virtual void drawSprite(const SpriteAsset* sprite, const Rect& r, Color tint) = 0;
+    // A sprite turned, scaled or flipped: `corners` are where the picture's top-left, top-right,
+    // bottom-right and bottom-left corners land. This default draws an upright, unflipped quad
+    // as drawSprite and any other as a polygon in the tint; painters that can turn a picture
+    // draw it.
+    virtual void drawSpriteQuad(const SpriteAsset* sprite, const Vec2 corners[4], Color tint);
     // One run of text with its top-left corner at `topLeft`.
     virtual void drawText(std::string_view text, Vec2 topLeft, int pixelSize, bool bold,
                           Color c) = 0;

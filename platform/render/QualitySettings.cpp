@@ -23,6 +23,11 @@ void QualitySettings::setLevel(int level) {
     g_level = level;
 }
 
+float QualitySettings::spriteScale() {
+    constexpr float kScales[kLevelCount] = {0.5f, 0.75f, 1.0f, 1.0f};
+    return kScales[g_level];
+}
+
 bool QualitySettings::postProcessing() {
     return g_postProcessing;
 }

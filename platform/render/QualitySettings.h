@@ -11,6 +11,9 @@ public:
     static int level();
     // Out-of-range levels are clamped to 0-3 with a warning.
     static void setLevel(int level);
+    // How many pixels an SVG picture gets per pixel it covers on screen: the lower levels draw
+    // coarser pictures, stretched, to save texture memory.
+    static float spriteScale();
     static bool postProcessing();
     static void setPostProcessing(bool on);
     // Highest level with post-processing on.

@@ -110,6 +110,7 @@ void SdlWindow::render() {
     const CameraView view = cam ? cam->view(size()) : Camera::defaultView(size());
     DisplayList::drawWorld(engine.scenes(), view, *painter_);
     Canvas::drawAll(engine.scenes(), *painter_);
+    painter_->flush();  // the last batched sprites, before the overlay and the read-back
     if (overlay_)
         overlay_->draw(Time::unscaledDeltaTime(), frameTimeOverlay());
 
