@@ -719,8 +719,9 @@ def restyle_game_item(tpl):
                                                                 1.26)]}]
 
 
-TEMPLATES = ["Coin", "Thrown Coin", "Coins Arc 3", "Coins Arc 5", "Coins Jump 9", "Coins Line 3",
-             "Coins Line 5", "Coins Stairs 4"]
+def has_coin(obj):
+    return any(c.get("type") == "Coin" for c in obj.get("components", [])) or any(
+        has_coin(child) for child in obj.get("children", []))
 
 
 # ---- Writing ----
@@ -757,9 +758,13 @@ def outputs():
     for kind in ("Android", "Windows"):
         put("menu", kind, device(kind))
 
-    for name in TEMPLATES:
-        path = os.path.join(CONTENT, "scene", "templates", name + ".json")
+    # Every template that carries coins: the single coin and the coin groups.
+    folder = os.path.join(CONTENT, "scene", "templates")
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
         tpl = json.load(open(path))
+        if not has_coin(tpl):
+            continue
         restyle(tpl)
         files[path] = json.dumps(tpl, indent=1, ensure_ascii=False) + "\n"
     path = os.path.join(CONTENT, "scene", "templates", "Game Item.json")
