@@ -630,27 +630,24 @@ def avatar(name, colors):
 # ---- Pack pictures ("scene") and device pictures ("menu") ----
 
 def coin_pile(n):
-    """Pack n of 1..6: more coins stacked the higher the pack."""
+    """Pack n of 1..6: a pyramid of coins, more rows the higher the pack, filling the picture."""
     svg = Svg(160, 160)
-    svg.ellipse(80, 140, 66, 12, "#000000", None, extra=' opacity="0.25"')
-    rows = [[(80, 100)], [(58, 108), (102, 108)], [(44, 112), (80, 104), (116, 112)]][min(n, 6) // 3]
-    spots = {1: [(80, 96)], 2: [(62, 102), (98, 102)], 3: [(50, 108), (110, 108), (80, 86)],
-             4: [(44, 112), (80, 112), (116, 112), (62, 80), (98, 80)],
-             5: [(40, 114), (80, 114), (120, 114), (60, 84), (100, 84), (80, 54)],
-             6: [(36, 116), (80, 116), (124, 116), (58, 86), (102, 86), (80, 56), (44, 62),
-                 (118, 60), (80, 26)]}[n]
-    del rows
-    r = 22 + n * 1.2
-    for x, y in spots:
-        g_coin(svg, x - r, y - r, r * 2)
+    rows = {1: [1], 2: [2], 3: [2, 1], 4: [3, 2], 5: [3, 2, 1], 6: [4, 3, 2, 1]}[n]
+    d = min(76.0, 150.0 / (1 + 0.8 * (max(rows) - 1)), 136.0 / (1 + 0.72 * (len(rows) - 1)))
+    svg.ellipse(80, 150, min(76, (1 + 0.8 * (max(rows) - 1)) * d / 2 + 6), 8, "#000000", None, extra=' opacity="0.3"')
+    for i, count in enumerate(rows):
+        y = 152 - d / 2 - i * d * 0.72
+        for k in range(count):
+            x = 80 + (k - (count - 1) / 2) * d * 0.8
+            g_coin(svg, x - d / 2, y - d / 2, d)
     return svg.text()
 
 
 def gem_pile(n):
     svg = Svg(160, 160)
     svg.ellipse(80, 140, 60, 12, "#000000", None, extra=' opacity="0.25"')
-    spots = [(80, 96)] if n == 0 else [(50, 104), (110, 104), (80, 72)]
-    s = 64 if n == 0 else 56
+    spots = [(80, 84)] if n == 0 else [(46, 100), (114, 100), (80, 56)]
+    s = 128 if n == 0 else 80
     for x, y in spots:
         g_gem(svg, x - s / 2, y - s / 2, s)
     return svg.text()
