@@ -21,9 +21,9 @@ using namespace platform;
 
 namespace {
 // Every bundle the game has, in the order they load when all are loaded at start-up.
-const char* const kAllBundles[] = {"general",  "cutscene",     "menu",     "game",
-                                   "scene",    "achievements", "city",     "park",
-                                   "cemetery", "industrial",   "military", "intro"};
+const char* const kAllBundles[] = {"general",      "cutscene", "menu",  "game",     "scene",
+                                   "achievements", "city",     "park",  "cemetery", "industrial",
+                                   "military",     "intro",    "avatar"};
 constexpr float kMessageSeconds = 1.5f;
 constexpr float kBarPause = 0.1f;  // real seconds, so that the bar's last state shows
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/core/Fields.h"
 #include "platform/io/Assets.h"
+#include "platform/render/DisplayList.h"
 #include "platform/ui/Canvas.h"
 
 namespace platform {
@@ -23,7 +24,13 @@ void UiImage::draw(const UiDrawContext& ctx) const {
     if (c.a <= 0)
         return;
     const Rect r = ctx.canvas.toScreen(rect());
-    if (const SpriteAsset* s = sprite_.get()) {
+    const SpriteAsset* s = sprite_.get();
+    if (!s && !spriteName.empty()) {
+        if (!named_)
+            named_ = DisplayList::resolveSprite(spriteName);
+        s = named_.get();
+    }
+    if (s) {
         ctx.painter.drawSprite(s, r, c);
     } else if (shape == Shape::Circle) {
         ctx.painter.fillCircle({r.x + r.w / 2, r.y + r.h / 2}, std::min(r.w, r.h) / 2, c);

@@ -24,6 +24,8 @@ public:
 
 private:
     Ref<const SpriteAsset> sprite_;
+    // The picture of `spriteName` found in the loaded bundles, when code set none.
+    mutable Ref<const SpriteAsset> named_;
 };
 
 }  // namespace platform

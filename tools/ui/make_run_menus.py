@@ -17,9 +17,11 @@ from menukit import (DIM, GOLD, GREEN, GREY, ORANGE, PALE, PANEL, WHITE,  # noqa
 
 BUNDLE = "game"
 GEM_HUD = "#38d6f5"
-COIN_MARK = "#c9962a"
 RECORD_RED = "#ff5a4f"
 DASH_ORANGE = "#ff8a2a"
+# The buttons' pictures show through a little: they never hide the runner or the next hazard.
+BUTTON_TINT = "#ffffffc0"
+BUTTON_PRESSED = "#ffffffff"
 
 
 def run_root(name, children, sorting):
@@ -54,9 +56,17 @@ def between(anchor_min, anchor_max, inset):
             "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [-inset, -inset]}
 
 
-def coin(name, pos, size, mark, anchor):
-    return node(name, [rect(pos, size, anchor), flat(GOLD, "circle")],
-                [node("coinMark", [rect((0, 0), mark), flat(COIN_MARK)])])
+def coin(name, pos, size, anchor):
+    return node(name, [rect(pos, size, anchor), picture("Coin Icon")])
+
+
+def gem(name, pos, size, anchor):
+    return node(name, [rect(pos, size, anchor), picture("Gem Icon")])
+
+
+def picture(sprite, tint=WHITE):
+    """A picture of the "game" bundle that takes no touches."""
+    return dict(image(tint, sprite=sprite), raycastTarget=False)
 
 
 def dimmed(panel):
@@ -76,20 +86,20 @@ def small_layout(side):
     jump_anchor, dash_anchor = ((0, 0), (1, 0)) if right else ((1, 0), (0, 0))
     x = lambda anchor: 40 if anchor[0] == 0 else -40  # noqa: E731
     jump = node("smallDash%sJumpButton" % side, [
-        rect((x(jump_anchor), 40), (168, 168), jump_anchor), image("#ffffff40", "circle"),
+        rect((x(jump_anchor), 40), (168, 168), jump_anchor),
+        image(BUTTON_TINT, "circle", sprite="Jump Button"),
         {"type": "HudPressButton", "downMessage": "Game_JumpButtonDown",
-         "upMessage": "Game_JumpButton_Up", "pressedColor": "#ffffffcc"}], [
+         "upMessage": "Game_JumpButton_Up", "pressedColor": BUTTON_PRESSED}], [
         node("Hold", [stretch(), shape("ring", GOLD, thickness=0.16)], active=False),
-        node("Arrow", [rect((0, 18), (58, 44)), shape("up", "#ffffffe0")]),
         label("Label", (0, -34), (160, 40), key="hud_jump", font=28, bold=True),
     ])
     dash = node("smallDash%sDashButton" % side, [
-        rect((x(dash_anchor), 40), (168, 168), dash_anchor), image("#ffffff40", "circle"),
+        rect((x(dash_anchor), 40), (168, 168), dash_anchor),
+        image(BUTTON_TINT, "circle", sprite="Dash Button"),
         {"type": "HudPressButton", "downMessage": "Game_DashButton",
-         "pressedColor": "#ffffffcc"}], [
+         "pressedColor": BUTTON_PRESSED}], [
         node("Hit", [stretch(), flat(DASH_ORANGE, "circle"), {"type": "CanvasGroup", "alpha": 0}],
              active=False),
-        node("Arrow", [rect((6, 16), (48, 48)), shape("play", "#ffffffe0")]),
         label("Label", (0, -34), (160, 40), key="hud_dash", font=28, bold=True),
     ])
     return node("smallDash%sContainer" % side, [stretch()], [jump, dash],
@@ -125,10 +135,10 @@ def counters():
     top_left = (0, 1)
     return node("counters", [stretch()], [
         node("countersBack", [rect((16, -14), (210, 128), top_left), flat("#00000066")]),
-        coin("coinIcon", (32, -26), (44, 44), (14, 24), top_left),
+        coin("coinIcon", (32, -26), (44, 44), top_left),
         label("coinText", (90, -22), (130, 52), text="000", font=42, bold=True, align="left",
               anchor=top_left),
-        node("gemIcon", [rect((32, -84), (44, 48), top_left), shape("diamond", GEM_HUD)]),
+        gem("gemIcon", (32, -84), (44, 44), top_left),
         label("gemText", (90, -82), (130, 52), text="000", font=42, bold=True, align="left",
               anchor=top_left),
         node("distancePanel", [rect((0, -14), (300, 84), (0.5, 1)), flat("#00000066")], [
@@ -138,11 +148,10 @@ def counters():
         ]),
         # Escape (or a controller's B) pauses: the HUD's way back. It never holds the selection,
         # so Return in a run does not pause.
-        node("pauseButton", [rect((-22, -18), (88, 88), (1, 1)), image("#000000a0", "circle"),
+        node("pauseButton", [rect((-22, -18), (88, 88), (1, 1)),
+                             image(BUTTON_TINT, "circle", sprite="Pause Button"),
                              {"type": "UiButton", "message": "Game_PauseButton", "cancel": True,
-                              "navigable": False}],
-             [node("Bar1", [rect((-11, 0), (12, 38)), flat(WHITE)]),
-              node("Bar2", [rect((11, 0), (12, 38)), flat(WHITE)])]),
+                              "navigable": False}]),
     ])
 
 
@@ -217,7 +226,7 @@ def revive_menu():
         label("title", (0, -24), (560, 72), key="revive_title", font=60, bold=True,
               anchor=(0.5, 1)),
         node("reviveGemsTotal", [rect((-20, -20), (130, 40), (1, 1))], [
-            node("gemIcon", [rect((14, 0), (26, 30), (0, 0.5)), shape("diamond", GEM_HUD)]),
+            gem("gemIcon", (14, 0), (28, 28), (0, 0.5)),
             label("reviveGemsTotalText", (0, 0), (90, 40), text="0", font=28, color="#ffffffc0",
                   bold=True, align="right", anchor=(1, 0.5)),
         ]),
@@ -231,7 +240,7 @@ def revive_menu():
                   align="left", anchor=(0, 0.5)),
             label("reviveGemsPriceText", (-86, 0), (90, 80), text="5", font=48, bold=True,
                   align="right", anchor=(1, 0.5)),
-            node("gemIcon", [rect((-30, 0), (46, 54), (1, 0.5)), shape("diamond", GEM_HUD)]),
+            gem("gemIcon", (-30, 0), (50, 50), (1, 0.5)),
         ]),
         node("reviveVideoButton", [rect((0, -10), (460, 84)), image(GREEN),
                                    {"type": "UiButton", "message": "ReviveMenu_WatchVideo"}], [
@@ -285,11 +294,10 @@ def game_over_menu():
                   node("distanceIcon", [rect((40, 0), (42, 42), (0, 0.5)),
                                         shape("play", DASH_ORANGE)]),
                   "gameover_distance", "gameOverDistanceText"),
-        total_row("coinsRow", 66, coin("coinIcon", (40, 0), (42, 42), (12, 22), (0, 0.5)),
+        total_row("coinsRow", 66, coin("coinIcon", (40, 0), (42, 42), (0, 0.5)),
                   "gameover_coins", "gameOverCoinsText"),
         total_row("gemsRow", -18,
-                  node("gemIcon", [rect((40, 0), (40, 46), (0, 0.5)),
-                                   shape("diamond", GEM_HUD)]),
+                  gem("gemIcon", (40, 0), (44, 44), (0, 0.5)),
                   "gameover_gems", "gameOverGemsText"),
         # "seed: N", written by code (the word translated).
         label("seedText", (0, -84), (560, 36), text="seed: 0", font=24, color="#8fa3b8"),
@@ -317,12 +325,12 @@ def gold_pack(index, gold, price):
     return node("storeGold%d" % index, [rect((x, y), (270, 160)), image("#2a3d52"),
                                         {"type": "UiButton",
                                          "message": "StoreMenu_BuyGold%d" % index}], [
-        node("coinPile", [rect((0, -16), (56, 56), (0.5, 1)), flat(GOLD, "circle")]),
+        node("coinPile", [rect((0, -8), (64, 64), (0.5, 1)), picture("oro_%d" % index)]),
         label("Gold", (0, -70), (250, 40), text=gold, font=32, color=GOLD, bold=True,
               anchor=(0.5, 1)),
         label("Price", (30, 14), (150, 40), text=price, font=32, bold=True, align="right",
               anchor=(0.5, 0), pivot=(1, 0)),
-        node("Icon", [rect((40, 18), (28, 32), (0.5, 0), (0, 0)), shape("diamond", GEM_HUD)]),
+        node("Icon", [rect((40, 18), (30, 30), (0.5, 0), (0, 0)), picture("Gem Icon")]),
         node("StarsParticles_Buttons", [rect((0, 0), (10, 10))]),
     ])
 
@@ -333,10 +341,10 @@ def simple_shop_menu():
         label("title", (0, -22), (600, 64), key="simpleshop_title", font=52, bold=True,
               anchor=(0.5, 1)),
         node("totals", [rect((0, -96), (520, 48), (0.5, 1))], [
-            node("goldTarget", [rect((20, 0), (40, 40), left), flat(GOLD, "circle")]),
+            node("goldTarget", [rect((20, 0), (40, 40), left), picture("Coin Icon")]),
             label("totalCoinsText", (70, 0), (180, 48), text="0000", font=36, bold=True,
                   align="left", anchor=left),
-            node("gemsTarget", [rect((280, 0), (34, 40), left), shape("diamond", GEM_HUD)]),
+            node("gemsTarget", [rect((280, 0), (40, 40), left), picture("Gem Icon")]),
             label("totalGemsText", (330, 0), (180, 48), text="0000", font=36, bold=True,
                   align="left", anchor=left),
         ]),
