@@ -370,9 +370,12 @@ def make_house(wall, w, h):
     return d
 
 
-def make_window(w, h):
+def make_window(w, h, lit=True):
     d = Doc(w * U, h * U)
-    glass = d.linear(0, 0, 0, d.h, [(0, "#ffe9a8"), (1, "#e8a85a")])
+    if lit:
+        glass = d.linear(0, 0, 0, d.h, [(0, "#f0d690"), (1, "#c98a4e")])
+    else:  # a dark pane with a faint reflection, so that the street is not a wall of light
+        glass = d.linear(0, 0, d.w, d.h, [(0, "#4a5670"), (0.5, "#323a4e"), (1, "#262c3c")])
     d.add(rect(4, 4, d.w - 8, d.h - 8, glass, stroke="#2a201a", stroke_width=7))
     d.add(rect(d.w / 2 - 3, 4, 6, d.h - 8, "#2a201a"))
     d.add(rect(4, d.h - 12, d.w - 8, 8, "#5a4a3a"))
@@ -969,10 +972,10 @@ def role_of(path, zone, size, file_key):
     # zone scenery
     if p.endswith("Scenery/House #"):
         v = variant(file_key + path, len(CITY_WALLS))
-        hh = int(round(h))
-        return (f"{Z} House {v + 1} {hh}", zone, lambda: make_house(CITY_WALLS[v], w, h), False)
+        return (f"{Z} House {v + 1}", zone, lambda: make_house(CITY_WALLS[v], w, h), False)
     if p.endswith("Scenery/House #/Window #"):
-        return (f"{Z} Window", zone, lambda: make_window(w, h), False)
+        lit = variant(file_key + path, 5) < 3
+        return (f"{Z} Window" + ("" if lit else " Dark"), zone, lambda: make_window(w, h, lit), False)
     if p.endswith("Scenery/Tree #"):
         return (f"{Z} Tree Trunk", zone, lambda: make_tree_trunk(w, h), False)
     if p.endswith("Scenery/Tree #/Crown"):
@@ -1021,9 +1024,10 @@ def transition_role(path, size):
         return ("Backdrop Transition Sky", "scene", lambda: make_transition_sky(w, h), False)
     if p.endswith("Scenery/House #"):
         v = variant("transition" + path, len(CITY_WALLS))
-        return (f"Backdrop House {v + 1} {int(round(h))}", "scene", lambda: make_house(CITY_WALLS[v], w, h), False)
+        return (f"Backdrop House {v + 1}", "scene", lambda: make_house(CITY_WALLS[v], w, h), False)
     if p.endswith("Scenery/House #/Window #"):
-        return ("Backdrop Window", "scene", lambda: make_window(w, h), False)
+        lit = variant("transition" + path, 5) < 3
+        return ("Backdrop Window" + ("" if lit else " Dark"), "scene", lambda: make_window(w, h, lit), False)
     if p.endswith("Scenery/Lamp #"):
         return ("Backdrop Lamp Post", "scene", lambda: make_pole("#3a3a3a", w, h), False)
     if last == "Light":
@@ -1068,6 +1072,14 @@ class Writer:
         return name
 
 
+# The sizes most blocks use; a picture of another size carries its size in its name.
+PLAIN_SIZES = {" Sky": (20, 15), " Ground": (20.02, 3), " Ground Top": (20.02, 0.2)}
+
+
+def size_text(size):
+    return "x".join(f"{round(float(v), 3):g}" for v in size)
+
+
 def sprite_renderer(old, name, keep_colour):
     new = {"type": "SpriteRenderer", "sprite": name, "size": old["size"]}
     colour = old.get("color", "#ffffff")
@@ -1094,16 +1106,22 @@ def rewrite(node, path, decide, writer, stats):
             stats["kept"].add(re.sub(r"\d+", "#", path))
             continue
         name, bundle, maker, keep = r
-        if maker is not None:
-            # a size the sprite was not drawn for gets its own picture
-            key = (bundle, name)
-            if key in writer.sizes and writer.sizes[key] != tuple(c["size"]) and not keep:
-                name = f"{name} {fmt(float(c['size'][0]))}x{fmt(float(c['size'][1]))}"
-            writer.want(bundle, name, tuple(c["size"]), maker)
+        size = tuple(c["size"])
+        if not keep and not any(name.endswith(k) and size == v for k, v in PLAIN_SIZES.items()):
+            # each size has its own picture, so that bricks and stripes are never stretched
+            name = f"{name} {size_text(size)}"
+        if writer is not None and maker is not None:
+            writer.want(bundle, name, size, maker)
         comps[i] = sprite_renderer(c, name, keep)
         stats["done"] += 1
     for ch in node.get("children", []):
         rewrite(ch, f"{path}/{ch['name']}" if path else ch["name"], decide, writer, stats)
+
+
+def dress_block(data, zone, file_name):
+    """The renderers of one zone block, as this script draws them (used by the block tool)."""
+    rewrite(data, "", lambda p, s: role_of(p, zone, s, file_name), None, {"done": 0, "kept": set()})
+    return data
 
 
 def dump_small(data):
