@@ -828,13 +828,29 @@ def make_dead_zone(w, h):
 
 def make_transition_sky(w, h):
     d = Doc(w * U, h * U)
-    # left edge in the city's dusk, right edge fading toward a neutral evening, so any zone follows
-    g = d.linear(0, 0, d.w, 0, [(0, "#5a4a66"), (0.5, "#4a4460"), (1, "#3e3e58")])
+    # between two zones: the colours all the zones' skies share, towers thinning into hills, so
+    # the far layer hands over from a street to open ground whichever zones it joins
+    g = d.linear(0, 0, 0, d.h, [(0, "#2a2640"), (0.55, "#4a4260"), (0.8, "#6e5a68"), (1, "#6e5a68")])
     d.add(rect(0, 0, d.w, d.h, g))
-    v = d.linear(0, 0, 0, d.h, [(0, "#1e1a2e88"), (0.6, "#00000000"), (0.85, "#c98e7444"), (1, "#00000000")])
-    d.add(rect(0, 0, d.w, d.h, v))
     base = d.h - 3 * U
-    d.add(rect(0, base - 60, d.w, 70, "#3a3650"))
+    far, mid = "#3e3a52", "#4a4660"
+    p = Pick("transition sky")
+    for _ in range(20):
+        d.add(circle(p.range(20, d.w - 20), p.range(30, d.h * 0.45), p.range(2, 4), "#fff6e0",
+                     opacity=round(p.range(0.2, 0.5), 2)))
+    x = 0
+    while x < d.w * 0.5:
+        tw = p.range(90, 170)
+        th = p.range(380, 120) * (1 - x / d.w)
+        d.add(rect(x, base - th, tw, th + 10, far))
+        x += tw + p.range(10, 40)
+    hill = (f"M{fmt(d.w * 0.35)},{fmt(base + 10)} Q{fmt(d.w * 0.6)},{fmt(base - 260)} {fmt(d.w * 0.8)},"
+            f"{fmt(base - 180)} Q{fmt(d.w * 0.92)},{fmt(base - 140)} {d.w},{fmt(base - 160)} L{d.w},{fmt(base + 10)} Z")
+    d.add(path(hill, far))
+    for x in range(int(d.w * 0.55), d.w - 60, 130):
+        r = p.range(40, 70)
+        d.add(circle(x, base - r * 0.8, r, mid))
+    d.add(rect(0, base, d.w, d.h - base, shade(mid, 0.8)))
     return d
 
 
