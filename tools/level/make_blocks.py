@@ -21,6 +21,8 @@ import os
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "art"))
+import make_zones  # noqa: E402  (the zones' pictures: the blocks' renderers draw them)
 ZONES = ["city", "park", "cemetery", "industrial", "military"]
 
 COIN_SIMPLE = [
@@ -729,7 +731,9 @@ def outputs():
     files = {}
     for z in ZONES:
         for n, make in enumerate(ZONE_LAYOUTS[z], start=1):
-            files[os.path.join(ROOT, "content", z, "templates", f"{z}-{n}.json")] = make(z, n).build()
+            name = f"{z}-{n}.json"
+            files[os.path.join(ROOT, "content", z, "templates", name)] = make_zones.dress_block(
+                make(z, n).build(), z, name)
     scene = os.path.join(ROOT, "content", "scene", "templates")
     files[os.path.join(scene, "Coins Jump 9.json")] = jump_coins(scene)
     bm_path = os.path.join(scene, "BlockManager.json")
