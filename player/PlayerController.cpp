@@ -26,6 +26,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
+#include "player/Body.h"
 #include "player/InputFrame_Manager.h"
 #include "player/TobrinFollower.h"
 #include "powerups/PowerUpManager.h"
@@ -102,6 +103,13 @@ void PlayerController::awake() {
                 for (size_t i = 0; i < o->childCount(); ++i)
                     if (Renderer* r = o->child(i)->getComponent<Renderer>())
                         form.transformationBody.emplace_back(r);
+            }
+            if (GameObject* o = form.obj.get()) {
+                GameObject* b =
+                    t.contains("body") ? o->findChild(t["body"].get<std::string>()) : nullptr;
+                if (Body* body =
+                        b ? b->getComponent<Body>() : o->getComponentInChildren<Body>(true))
+                    form.body = body->gameObject();
             }
             if (t.contains("point"))
                 form.point = gameObject()->findChild(t["point"].get<std::string>());
@@ -487,6 +495,11 @@ Routine PlayerController::TransformInto(std::string name) {
         activeTransformation.Set(t);
         if (GameObject* o = t.obj.get())
             o->setActive(true);
+        if (Body* body = t.body ? t.body->getComponent<Body>() : nullptr) {
+            const DataManager* data = DataManager::instance.get();
+            co_await body->SetIndex(data ? data->firebaseGameData.activeSkin : std::string(),
+                                    data ? data->firebaseGameData.activeHat : std::string());
+        }
         if (BoxCollider2D* c = physicalCollider.get()) {
             c->setOffset(t.colliderOffset);
             c->setSize(t.colliderSize);
@@ -500,12 +513,20 @@ Routine PlayerController::TransformInto(std::string name) {
 }
 
 Routine PlayerController::Blink(int32_t mask, bool transformation, bool playerBody) {
-    (void)playerBody;  // the skin and hat renderers join with the character bodies
     const Transformation remembered = activeTransformation;
     std::vector<Ref<Renderer>> renderers;
     for (const Ref<Renderer>& r : remembered.transformationBody)
         if (r && r->enabled())
             renderers.push_back(r);
+    if (Body* body =
+            playerBody && remembered.body ? remembered.body->getComponent<Body>() : nullptr) {
+        // The skin is a set of part pictures: all of them blink, and the hat with them.
+        for (Renderer* r : body->GetActiveRenderers())
+            renderers.emplace_back(r);
+        if (GameObject* hat = body->GetHat())
+            if (Renderer* r = hat->getComponentInChildren<Renderer>())
+                renderers.emplace_back(r);
+    }
     bool visible = false;
     auto blinkWhile = [&](auto condition) -> Routine {
         while (condition()) {
@@ -570,6 +591,9 @@ void PlayerController::SetSkin(const std::string& skin, const std::string& hat) 
         data->firebaseGameData.activeHat = hat;
         data->Call_Firebase_Save_Game();
     }
+    if (Body* body =
+            activeTransformation.body ? activeTransformation.body->getComponent<Body>() : nullptr)
+        body->CallSetIndex(skin, hat);
 }
 
 // ---- Run end ----
