@@ -112,6 +112,14 @@ void Body::load(const nlohmann::json& data) {
 }
 
 void Body::awake() {
+    bind();
+}
+
+void Body::bind() {
+    // Once: the runner may dress his first form before the form's own components wake.
+    if (bound_ || !gameObject())
+        return;
+    bound_ = true;
     GameObject* self = gameObject();
     anim = self->getComponent<Animator>();
     if (!anim)
@@ -201,6 +209,7 @@ void Body::SetBlendShape(float weight) {
 }
 
 Routine Body::SetIndex(std::string skin, std::string hat) {
+    bind();
     const uint64_t call = ++calls_;
     if (hatInfo.hatCoordinates.empty() && hatInfo.blockedHatsSkins.empty())
         hatInfo = LoadHatInfo();

@@ -85,6 +85,9 @@ public:
 
 private:
     void dressParts(const std::string& skin);
+    // Finds the parts, the head and the skins' renderers by their paths.
+    void bind();
+    bool bound_ = false;
     nlohmann::json pending_;
     uint64_t calls_ = 0;  // SetIndex calls begun: a waiting one gives way to a later one
     platform::Random poseRandom_;

@@ -497,8 +497,13 @@ Routine PlayerController::TransformInto(std::string name) {
             o->setActive(true);
         if (Body* body = t.body ? t.body->getComponent<Body>() : nullptr) {
             const DataManager* data = DataManager::instance.get();
-            co_await body->SetIndex(data ? data->firebaseGameData.activeSkin : std::string(),
-                                    data ? data->firebaseGameData.activeHat : std::string());
+            // Started on the body, then awaited by its handle: g++ 12 mishandles the string
+            // temporaries of a routine call inside a co_await expression.
+            const RoutineHandle dressing =
+                body->startRoutine(body->SetIndex(data ? data->firebaseGameData.activeSkin : "",
+                                                  data ? data->firebaseGameData.activeHat : ""));
+            if (dressing.running())
+                co_await dressing;
         }
         if (BoxCollider2D* c = physicalCollider.get()) {
             c->setOffset(t.colliderOffset);

@@ -314,3 +314,28 @@ TEST(ParticleCallTest, ActsOnlyInARun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runner dresses a form's body when he switches into it (here his first form, at creation).
+TEST_F(BodyTest, TheRunnersFormSwitchDressesTheFormsBody) {
+    const auto runner = nlohmann::json::parse(R"({
+      "name": "Runner", "components": [ { "type": "PlayerController",
+        "transformations": [ { "transformationName": "Normal", "obj": "Normal" } ] } ],
+      "children": [ { "name": "Normal",
+        "components": [ { "type": "Body", "parts": ["Torso"],
+                          "skinList": [ { "skinName": "Tobrin" } ] } ],
+        "children": [ { "name": "Torso",
+          "components": [ { "type": "SpriteRenderer", "sprite": "Authored Torso" } ] } ] } ] })");
+    ScopedInstance<PlayerController> keep;
+    GameObject* g = Templates::instantiate(runner);
+    engine->run(3);
+    PlayerController* p = g->getComponent<PlayerController>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->activeTransformation.transformationName, "Normal");
+    ASSERT_TRUE(p->activeTransformation.body);
+    // No record: the base skin's picture replaces the authored one.
+    EXPECT_EQ(g->findChild("Normal/Torso")->getComponent<SpriteRenderer>()->sprite, "Tobrin Torso");
+}
+
+}  // namespace
