@@ -339,3 +339,35 @@ TEST_F(BodyTest, TheRunnersFormSwitchDressesTheFormsBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state's event reaches the model's ParticleCall where pictures are drawn.
+TEST(ParticleCallTest, AnAnimationEventCallsTheStepHandler) {
+    Log::setQuiet(true);
+    RegisterPlayerTypes();
+    Engine engine;
+    engine.scenes().createScene("Test");
+    Animator::forcePresenting(true);
+    CallRecorder calls;
+    ScopedInstance<SoundManager> sound(
+        GameObject::create("SoundManager")->addComponent<SoundManager>());
+    GameManager* gm = GameObject::create("Game")->addComponent<GameManager>();
+    ScopedInstance<GameManager> game(gm);
+    gm->inGame = true;
+    GameObject* root = GameObject::create("Root");
+    root->addComponent<BodyEffects>()->stepSound = "Step";
+    GameObject* model = GameObject::create("Model");
+    model->setParent(root, false);
+    model->addComponent<ParticleCall>();
+    Animator* a = model->addComponent<Animator>();
+    a->setController(AnimatorController::parse(nlohmann::json::parse(R"({ "name": "Steps",
+        "layers": [ { "states": [ { "name": "Run", "length": 0.5,
+          "events": [ { "time": 0.5, "call": "PlayStepParticle" } ] } ] } ] })")));
+    a->evaluate(0.3f);
+    a->evaluate(0.3f);
+    Animator::resetPresenting();
+    EXPECT_EQ(calls.sounds(), (std::vector<std::string>{"Step"}));
+}
+
+}  // namespace
