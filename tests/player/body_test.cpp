@@ -17,6 +17,9 @@
 #include "platform/core/Template.h"
 #include "platform/io/Assets.h"
 #include "platform/io/Bundle.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DisplayList.h"
 #include "platform/render/SpriteRenderer.h"
 #include "player/Body.h"
@@ -368,6 +371,46 @@ TEST(ParticleCallTest, AnAnimationEventCallsTheStepHandler) {
     a->evaluate(0.3f);
     Animator::resetPresenting();
     EXPECT_EQ(calls.sounds(), (std::vector<std::string>{"Step"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The shadow lies on the ground under the character, full size close to it, smaller higher up.
+TEST(CharShadowTest, LiesOnTheGroundBelowAndShrinksWithHeight) {
+    Log::setQuiet(true);
+    Engine engine;
+    engine.scenes().createScene("Test");
+    PhysicsWorld world(&engine);
+    GameObject* ground = GameObject::create("Ground");
+    ground->setLayer(3);
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider2D>()->setSize({40, 1});  // its top at y 0
+    GameObject* hero = GameObject::create("Hero");
+    Char_Shadow* c = hero->addComponent<Char_Shadow>();
+    c->shadowLayers = LayerMask::of({3});
+    c->maxDistance = 2;
+    c->offset = 0.02f;
+    GameObject* shadow = GameObject::create("Shadow");
+    shadow->setParent(hero, false);
+    c->shadow = shadow;
+    struct Case {
+        float y, scale;
+    } cases[] = {{0, 1.2f}, {2, 1.2f}, {4, 0.6f}, {8, 0.3f}};
+    for (const Case& k : cases) {
+        hero->transform().setPosition({3, k.y, 1});
+        Physics2D::syncTransforms();
+        c->Place();
+        const Vec3 p = shadow->transform().position();
+        EXPECT_NEAR(p.x, 3, 1e-5f) << k.y;
+        EXPECT_NEAR(p.y, 0.02f, 1e-4f) << k.y;
+        EXPECT_NEAR(shadow->transform().localScale().x, k.scale, 1e-5f) << k.y;
+    }
+    // Over a gap there is nothing to lie on.
+    hero->transform().setPosition({30, 2, 1});
+    c->Place();
+    EXPECT_EQ(shadow->transform().localScale().x, 0);
 }
 
 }  // namespace
