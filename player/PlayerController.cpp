@@ -27,6 +27,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "player/Body.h"
+#include "player/BodyEffects.h"
 #include "player/InputFrame_Manager.h"
 #include "player/TobrinFollower.h"
 #include "powerups/PowerUpManager.h"
@@ -303,6 +304,8 @@ void PlayerController::ApplyGravity() {
     if (generalGround && !prevGrounded) {
         AnimatorResetTrigger("FallOff");
         playSound(landSound, landVolume);
+        if (BodyEffects* effects = gameObject()->getComponent<BodyEffects>())
+            effects->PlayLandParticle();
     } else if (!generalGround && !pendingJump && !pushing && velocityV < kFallOffSpeed) {
         Animator* first = transformations.empty() || transformations.front().anim.empty()
                               ? nullptr
