@@ -338,8 +338,8 @@ void Rig::apply() {
     }
     for (size_t i = 0; i < parts_.size(); ++i) {
         GameObject* o = parts_[i].object.get();
-        if (!o)
-            continue;
+        if (!o || !o->activeInHierarchy())
+            continue;  // a hidden look is posed when it is shown again
         Transform& t = o->transform();
         const Value& v = values_[i];
         const Vec3 pos{v.pos.x, v.pos.y, parts_[i].restZ};
