@@ -26,6 +26,8 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
+#include "player/Body.h"
+#include "player/BodyEffects.h"
 #include "player/InputFrame_Manager.h"
 #include "player/TobrinFollower.h"
 #include "powerups/PowerUpManager.h"
@@ -102,6 +104,13 @@ void PlayerController::awake() {
                 for (size_t i = 0; i < o->childCount(); ++i)
                     if (Renderer* r = o->child(i)->getComponent<Renderer>())
                         form.transformationBody.emplace_back(r);
+            }
+            if (GameObject* o = form.obj.get()) {
+                GameObject* b =
+                    t.contains("body") ? o->findChild(t["body"].get<std::string>()) : nullptr;
+                if (Body* body =
+                        b ? b->getComponent<Body>() : o->getComponentInChildren<Body>(true))
+                    form.body = body->gameObject();
             }
             if (t.contains("point"))
                 form.point = gameObject()->findChild(t["point"].get<std::string>());
@@ -295,6 +304,8 @@ void PlayerController::ApplyGravity() {
     if (generalGround && !prevGrounded) {
         AnimatorResetTrigger("FallOff");
         playSound(landSound, landVolume);
+        if (BodyEffects* effects = gameObject()->getComponent<BodyEffects>())
+            effects->PlayLandParticle();
     } else if (!generalGround && !pendingJump && !pushing && velocityV < kFallOffSpeed) {
         Animator* first = transformations.empty() || transformations.front().anim.empty()
                               ? nullptr
@@ -487,6 +498,16 @@ Routine PlayerController::TransformInto(std::string name) {
         activeTransformation.Set(t);
         if (GameObject* o = t.obj.get())
             o->setActive(true);
+        if (Body* body = t.body ? t.body->getComponent<Body>() : nullptr) {
+            const DataManager* data = DataManager::instance.get();
+            // Started on the body, then awaited by its handle: g++ 12 mishandles the string
+            // temporaries of a routine call inside a co_await expression.
+            const RoutineHandle dressing =
+                body->startRoutine(body->SetIndex(data ? data->firebaseGameData.activeSkin : "",
+                                                  data ? data->firebaseGameData.activeHat : ""));
+            if (dressing.running())
+                co_await dressing;
+        }
         if (BoxCollider2D* c = physicalCollider.get()) {
             c->setOffset(t.colliderOffset);
             c->setSize(t.colliderSize);
@@ -500,12 +521,20 @@ Routine PlayerController::TransformInto(std::string name) {
 }
 
 Routine PlayerController::Blink(int32_t mask, bool transformation, bool playerBody) {
-    (void)playerBody;  // the skin and hat renderers join with the character bodies
     const Transformation remembered = activeTransformation;
     std::vector<Ref<Renderer>> renderers;
     for (const Ref<Renderer>& r : remembered.transformationBody)
         if (r && r->enabled())
             renderers.push_back(r);
+    if (Body* body =
+            playerBody && remembered.body ? remembered.body->getComponent<Body>() : nullptr) {
+        // The skin is a set of part pictures: all of them blink, and the hat with them.
+        for (Renderer* r : body->GetActiveRenderers())
+            renderers.emplace_back(r);
+        if (GameObject* hat = body->GetHat())
+            if (Renderer* r = hat->getComponentInChildren<Renderer>())
+                renderers.emplace_back(r);
+    }
     bool visible = false;
     auto blinkWhile = [&](auto condition) -> Routine {
         while (condition()) {
@@ -570,6 +599,9 @@ void PlayerController::SetSkin(const std::string& skin, const std::string& hat) 
         data->firebaseGameData.activeHat = hat;
         data->Call_Firebase_Save_Game();
     }
+    if (Body* body =
+            activeTransformation.body ? activeTransformation.body->getComponent<Body>() : nullptr)
+        body->CallSetIndex(skin, hat);
 }
 
 // ---- Run end ----

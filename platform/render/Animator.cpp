@@ -9,6 +9,7 @@
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
+#include "platform/render/Display.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace platform {
@@ -22,6 +23,9 @@ const std::string& emptyString() {
     static const std::string s;
     return s;
 }
+
+// -1: ask the display; 0 or 1: forced.
+int forcedPresenting = -1;
 
 const char* typeName(Type t) {
     switch (t) {
@@ -51,6 +55,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
         LayerState ls;
         ls.state = l.entry;
         ls.weight = l.weight;
+        ls.entered = true;
         layers_.push_back(ls);
     }
     applyVisual();
@@ -149,6 +154,7 @@ void Animator::play(std::string_view state, int layer, float normalizedTime) {
         ls.state = s;
         ls.time = normalizedTime * controller_->layers()[l].states[s].length;
         ls.next = -1;
+        ls.entered = true;
         applyVisual();
         return;
     }
@@ -213,6 +219,44 @@ bool Animator::isInTransition(int index) const {
     return ls && ls->next >= 0;
 }
 
+const std::string& Animator::statePose(int index) const {
+    const LayerState* ls = layer(index);
+    return ls ? controller_->layers()[index].states[ls->state].pose : emptyString();
+}
+
+const std::string& Animator::nextStatePose(int index) const {
+    const LayerState* ls = layer(index);
+    return ls && ls->next >= 0 ? controller_->layers()[index].states[ls->next].pose : emptyString();
+}
+
+float Animator::nextNormalizedTime(int index) const {
+    const LayerState* ls = layer(index);
+    return ls && ls->next >= 0 ? ls->nextTime / controller_->layers()[index].states[ls->next].length
+                               : 0.0f;
+}
+
+float Animator::transitionProgress(int index) const {
+    const LayerState* ls = layer(index);
+    if (!ls || ls->next < 0)
+        return 0.0f;
+    return ls->blendDuration > 0 ? clamp(ls->blendTime / ls->blendDuration, 0, 1) : 1.0f;
+}
+
+bool Animator::presenting() {
+    if (forcedPresenting >= 0)
+        return forcedPresenting == 1;
+    const Display* d = Display::current();
+    return d && !d->headless();
+}
+
+void Animator::forcePresenting(bool on) {
+    forcedPresenting = on ? 1 : 0;
+}
+
+void Animator::resetPresenting() {
+    forcedPresenting = -1;
+}
+
 const std::string& Animator::nextStateName(int index) const {
     const LayerState* ls = layer(index);
     return ls && ls->next >= 0 ? controller_->layers()[index].states[ls->next].name : emptyString();
@@ -262,23 +306,55 @@ void Animator::enter(LayerState& ls, const AnimatorController::Transition& t) {
         ls.state = t.to;
         ls.time = 0;
         ls.next = -1;
+        ls.entered = true;
+    }
+}
+
+void Animator::dueEvents(const AnimatorController::State& st, float from, float to, bool entered) {
+    for (const auto& e : st.events) {
+        bool due;
+        if (st.loop) {
+            // Once per cycle: the count of cycles begun at the event's time has grown.
+            due = std::floor(to - e.time) > std::floor(from - e.time) ||
+                  (entered && e.time == 0 && to >= 0);
+        } else {
+            due = (from < e.time || (entered && e.time == 0)) && e.time <= to;
+        }
+        if (due)
+            due_.push_back(&e.call);
     }
 }
 
 void Animator::stepLayer(int index, float dt) {
     LayerState& ls = layers_[index];
     const auto& def = controller_->layers()[index];
+    const bool events = collectEvents_;
+    const float before = ls.time;
+    const bool entered = ls.entered;
+    ls.entered = false;
     if (ls.next >= 0) {
         ls.time += dt * def.states[ls.state].speed;
         ls.nextTime += dt * def.states[ls.next].speed;
         ls.blendTime += dt;
+        if (events) {
+            const auto& st = def.states[ls.state];
+            dueEvents(st, before / st.length, ls.time / st.length, entered);
+        }
         if (ls.blendTime < ls.blendDuration)
             return;  // no other transition starts while one blends
         ls.state = ls.next;
         ls.time = ls.nextTime;
         ls.next = -1;
+        if (events) {  // the state that took over fires what it passed while blending in
+            const auto& st = def.states[ls.state];
+            dueEvents(st, 0, ls.time / st.length, true);
+        }
     } else {
         ls.time += dt * def.states[ls.state].speed;
+        if (events) {
+            const auto& st = def.states[ls.state];
+            dueEvents(st, before / st.length, ls.time / st.length, entered);
+        }
     }
     const float normalized = ls.time / def.states[ls.state].length;
     // Transitions from any state first, then the current state's, in their listed order.
@@ -302,9 +378,20 @@ void Animator::evaluate(float seconds) {
     if (!controller_)
         return;
     const float dt = seconds * speed;
+    collectEvents_ = gameObject() && presenting();
     for (int i = 0; i < static_cast<int>(layers_.size()); ++i)
         stepLayer(i, dt);
     applyVisual();
+    if (due_.empty())
+        return;
+    // Sent once the step is over: a handler may set parameters or play another state. The
+    // calls stay valid as the controller is shared and read-only.
+    const std::vector<const std::string*> calls = std::move(due_);
+    due_.clear();
+    const std::shared_ptr<const AnimatorController> keep = controller_;
+    for (const std::string* call : calls)
+        if (GameObject* go = gameObject())
+            go->sendMessage(*call);
 }
 
 void Animator::applyVisual() {

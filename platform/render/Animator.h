@@ -60,6 +60,12 @@ public:
     float normalizedTime(int layer = 0) const;  // state lengths since it began
     bool isInTransition(int layer = 0) const;
     const std::string& nextStateName(int layer = 0) const;
+    // What a rig reads per layer: the current state's pose, and while a transition blends,
+    // the next state's pose, its normalized time and how far the blend has got (0 to 1).
+    const std::string& statePose(int layer) const;
+    const std::string& nextStatePose(int layer) const;
+    float nextNormalizedTime(int layer) const;
+    float transitionProgress(int layer) const;
     // What the layers show now: a sprite name of a frame sequence and a pose name.
     const std::string& currentSprite() const { return sprite_; }
     const std::string& currentPose() const { return pose_; }
@@ -75,6 +81,14 @@ public:
 
     static constexpr int kLateOrder = -1000;
 
+    // Whether the picture side of animation runs: rigs pose their parts and states' events
+    // call their operations. Only where a window draws, so headless runs, sim and verify do
+    // none of it (their frames cost the same and nothing they do depends on it). Tests and
+    // tools may force it on or off; `reset` goes back to asking the display.
+    static bool presenting();
+    static void forcePresenting(bool on);
+    static void resetPresenting();
+
 private:
     struct LayerState {
         int state = 0;
@@ -84,6 +98,7 @@ private:
         float blendTime = 0;
         float blendDuration = 0;
         float weight = 0;
+        bool entered = true;  // the state began this step: its events at time 0 are due
     };
 
     int parameter(std::string_view name, AnimatorController::ParameterType type) const;
@@ -96,6 +111,8 @@ private:
     void stepLayer(int index, float dt);
     void enter(LayerState& ls, const AnimatorController::Transition& t);
     void applyVisual();
+    // Queues the events of `state` whose time lies in (from, to] normalized times.
+    void dueEvents(const AnimatorController::State& state, float from, float to, bool entered);
     const LayerState* layer(int index) const;
 
     std::shared_ptr<const AnimatorController> controller_;
@@ -105,6 +122,8 @@ private:
     std::string sprite_;
     std::string pose_;
     mutable std::set<std::string, std::less<>> warned_;
+    std::vector<const std::string*> due_;  // event calls of this step, sent after it
+    bool collectEvents_ = false;
 };
 
 }  // namespace platform

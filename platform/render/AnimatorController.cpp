@@ -101,6 +101,17 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(const nlohma
                 st.length = s.value("length", st.length);
                 if (!(st.length > 0))
                     throw BadController("state \"" + st.name + "\" has no length");
+                for (const auto& e : s.value("events", nlohmann::json::array())) {
+                    Event ev;
+                    ev.time = e.value("time", 0.0f);
+                    ev.call = e.at("call").get<std::string>();
+                    if (!(ev.time >= 0 && ev.time <= 1) || ev.call.empty())
+                        throw BadController("state \"" + st.name +
+                                            "\" has an event without a call or outside 0-1");
+                    if (st.events.size() == kMaxEvents)
+                        throw BadController("state \"" + st.name + "\" has too many events");
+                    st.events.push_back(std::move(ev));
+                }
                 layer.states.push_back(std::move(st));
             }
             if (layer.states.empty())

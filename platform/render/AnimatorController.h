@@ -21,7 +21,8 @@ namespace platform {
 //     "layers": [ { "name": "Base", "weight": 1, "entry": "Run",
 //                   "states": [ { "name": "Run", "tag": "Ground", "frames": ["run_0", "run_1"],
 //                                 "fps": 12, "loop": true },
-//                               { "name": "Jump", "pose": "jump", "length": 0.5, "loop": false } ],
+//                               { "name": "Jump", "pose": "jump", "length": 0.5, "loop": false,
+//                                 "events": [ { "time": 0.9, "call": "PlayLandParticle" } ] } ],
 //                   "transitions": [
 //                     { "from": "Run", "to": "Jump", "conditions": [ { "parameter": "Jump" } ] },
 //                     { "from": "Jump", "to": "Run", "exitTime": 1 },
@@ -52,6 +53,12 @@ public:
         float exitTime = 1;  // in state lengths
         float duration = 0;  // seconds of blending, during which the source stays current
     };
+    // An operation called by name on the animator's object when the state's normalized time
+    // passes `time` (0 to 1; once per cycle of a looping state).
+    struct Event {
+        float time = 0;
+        std::string call;
+    };
     struct State {
         std::string name;
         std::string tag;
@@ -61,6 +68,7 @@ public:
         float length = 1;  // seconds; frames / fps for a frame sequence
         bool loop = true;
         float speed = 1;
+        std::vector<Event> events;  // in the order listed
     };
     struct Layer {
         std::string name;
@@ -75,6 +83,7 @@ public:
     };
 
     static constexpr int kAnyState = -1;
+    static constexpr size_t kMaxEvents = 64;  // per state
 
     // Reads a controller; on malformed data logs what is wrong and returns nullptr.
     static std::shared_ptr<const AnimatorController> parse(const nlohmann::json& data);
