@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "platform/base/Log.h"
 #include "platform/io/Assets.h"
@@ -46,20 +45,7 @@ std::optional<Screenshot> decodePng(const std::vector<uint8_t>& bytes) {
         Log::warning(std::string("cannot decode a sprite: ") + IMG_GetError());
         return std::nullopt;
     }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s)
-        return std::nullopt;
-    Screenshot out;
-    out.width = s->w;
-    out.height = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4,
-                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                    static_cast<size_t>(s->w) * 4);
-    SDL_FreeSurface(s);
-    return out;
+    return Screenshot::fromSurface(loaded);
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ std::optional<Screenshot> Screenshot::readPng(const std::string& path) {
         Log::warning("cannot read " + path + ": " + IMG_GetError());
         return std::nullopt;
     }
+    return fromSurface(loaded);
+}
+
+std::optional<Screenshot> Screenshot::fromSurface(void* surface) {
+    auto* loaded = static_cast<SDL_Surface*>(surface);
+    if (!loaded)
+        return std::nullopt;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(loaded);
     if (!s)

@@ -18,6 +18,9 @@ struct Screenshot {
     Color pixel(int x, int y) const;
     bool writePng(const std::string& path) const;
     static std::optional<Screenshot> readPng(const std::string& path);
+    // The pixels of a decoded SDL surface (an SDL_Surface*, which this frees); nothing when
+    // it is null or cannot be converted.
+    static std::optional<Screenshot> fromSurface(void* surface);
 };
 
 }  // namespace platform
