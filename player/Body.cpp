@@ -46,8 +46,13 @@ void skinRendState(Renderer* r, bool on) {
         setRendererOn(o->child(i)->getComponent<Renderer>(), on);
 }
 
-void readVec3(Fields& f, const char* key, Vec3& out) {
-    f.getVec3(key, out);
+// A hat's placement, for every skin or for one.
+template <class Placement>
+void readPlacement(Fields& f, Placement& p) {
+    f.getVec3("localPosition", p.localPosition);
+    f.getVec3("localRotation", p.localRotation);
+    f.getVec3("localScale", p.localScale);
+    f.get("blendShape", p.blendShape);
 }
 
 }  // namespace
@@ -69,10 +74,7 @@ HatInfo Body::ReadHatInfo(const nlohmann::json& info) {
         Fields h(e);
         HatCoordinates c;
         h.get("hatName", c.hatName);
-        readVec3(h, "localPosition", c.localPosition);
-        readVec3(h, "localRotation", c.localRotation);
-        readVec3(h, "localScale", c.localScale);
-        h.get("blendShape", c.blendShape);
+        readPlacement(h, c);
         if (const nlohmann::json& vars = h.raw("specificVariations"); vars.is_array())
             for (const auto& v : vars) {
                 if (!v.is_object() || c.specificVariations.size() == kMaxHats)
@@ -80,10 +82,7 @@ HatInfo Body::ReadHatInfo(const nlohmann::json& info) {
                 Fields s(v);
                 SpecificSkinVariation sv;
                 s.get("skinName", sv.skinName);
-                readVec3(s, "localPosition", sv.localPosition);
-                readVec3(s, "localRotation", sv.localRotation);
-                readVec3(s, "localScale", sv.localScale);
-                s.get("blendShape", sv.blendShape);
+                readPlacement(s, sv);
                 c.specificVariations.push_back(std::move(sv));
             }
         out.hatCoordinates.push_back(std::move(c));
