@@ -141,6 +141,7 @@ GameBoot::~GameBoot() {
     if (DataManager* data = DataManager::instance.get())
         data->FinishSaves(kQuitSaveSeconds);
     DisplayList::setSpriteResolver(nullptr);
+    FirebaseManager::titleChecks = false;  // like the resolver, a setting of this boot only
 }
 
 void GameBoot::printSummary(std::FILE* out) const {
